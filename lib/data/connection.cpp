@@ -1,0 +1,121 @@
+#include "connection.h"
+
+#include <QAtomicInt>
+#include <QSqlDriver>
+#include <QSqlError>
+
+namespace data {
+
+namespace {
+QString uniqueConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("tarvesk-connection-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+} // namespace
+
+QString serverMessage(const QSqlError &error)
+{
+    const QString db = error.databaseText().trimmed();
+    return db.isEmpty() ? error.driverText().trimmed() : db;
+}
+
+Connection::Connection(QObject *parent) : QObject(parent), name_(uniqueConnectionName())
+{
+    QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name_);
+}
+
+Connection::~Connection()
+{
+    close();
+    QSqlDatabase::removeDatabase(name_);
+}
+
+void Connection::closeIfChanged(bool changed)
+{
+    if (changed)
+        close();
+}
+
+void Connection::setServer(const QString &v) { closeIfChanged(v != server_); server_ = v; }
+void Connection::setPort(int v) { closeIfChanged(v != port_); port_ = v; }
+void Connection::setUserName(const QString &v) { closeIfChanged(v != user_); user_ = v; }
+void Connection::setPassword(const QString &v) { closeIfChanged(v != password_); password_ = v; }
+void Connection::setDatabase(const QString &v) { closeIfChanged(v != database_); database_ = v; }
+
+bool Connection::isOpen() const
+{
+    return QSqlDatabase::database(name_, false).isOpen();
+}
+
+QSqlDriver *Connection::driver()
+{
+    return database().driver();
+}
+
+void Connection::open()
+{
+    if (isOpen())
+        return;
+    QSqlDatabase db = database();
+    db.setHostName(server_);
+    db.setPort(port_);
+    db.setUserName(user_);
+    db.setPassword(password_);
+    db.setDatabaseName(database_);
+    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(connectTimeoutSeconds));
+    if (!db.open()) {
+        const QSqlError err = db.lastError();
+        db.close();
+        report(ServerError(serverMessage(err), err.nativeErrorCode().toInt()));
+    }
+    emit opened();
+}
+
+void Connection::close()
+{
+    if (!isOpen())
+        return;
+    emit aboutToClose();
+    database().close();
+}
+
+void Connection::raiseQueryError(const QSqlError &error)
+{
+    report(ServerError(serverMessage(error), error.nativeErrorCode().toInt()));
+}
+
+QSqlQuery Connection::exec(const QString &sql, const QVariantList &values)
+{
+    open();
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (values.isEmpty()) {
+        if (!q.exec(sql))
+            raiseQueryError(q.lastError());
+        return q;
+    }
+    if (!q.prepare(sql))
+        raiseQueryError(q.lastError());
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        raiseQueryError(q.lastError());
+    return q;
+}
+
+QSqlQuery Connection::execNamed(const QString &sql, const QVariantMap &values)
+{
+    open();
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        raiseQueryError(q.lastError());
+    for (auto it = values.begin(); it != values.end(); ++it)
+        q.bindValue(QLatin1Char(':') + it.key(), it.value());
+    if (!q.exec())
+        raiseQueryError(q.lastError());
+    return q;
+}
+
+} // namespace data

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "error.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+#include <functional>
+
+namespace data {
+
+// The one database connection of a program: its five settings, open/close,
+// and the error event that sees every error before it is raised.
+class Connection : public QObject {
+    Q_OBJECT
+public:
+    explicit Connection(QObject *parent = nullptr);
+    ~Connection() override;
+
+    // Each setter closes an open connection when the value changes;
+    // an equal value changes nothing.
+    void setServer(const QString &server);
+    void setPort(int port);
+    void setUserName(const QString &user);
+    void setPassword(const QString &password);
+    void setDatabase(const QString &database);
+
+    QString server() const { return server_; }
+    int port() const { return port_; }
+    QString userName() const { return user_; }
+    QString database() const { return database_; }
+
+    static constexpr int connectTimeoutSeconds = 15;
+
+    bool isOpen() const;
+    // Opens the connection unless it is open already. Errors go through the
+    // error event and are raised unless the event cleared the flag.
+    void open();
+    void close();
+
+    // Runs one statement with positional or named bound values.
+    // The statement's error goes through the error event.
+    QSqlQuery exec(const QString &sql, const QVariantList &values = {});
+    QSqlQuery execNamed(const QString &sql, const QVariantMap &values);
+
+    // Raises (after the error event) the server error of a failed query.
+    [[noreturn]] void raiseQueryError(const QSqlError &error);
+    // Hands an error to the error event and raises it; when the event clears
+    // the flag a silent AbortError is raised instead, so the command still ends.
+    template <class E> [[noreturn]] void report(const E &error)
+    {
+        bool raise = true;
+        if (onError)
+            onError(error, raise);
+        if (raise)
+            throw error;
+        throw AbortError();
+    }
+
+    QSqlDatabase database() { return QSqlDatabase::database(name_, false); }
+    QSqlDriver *driver();
+
+    // The error event: receives each error with the in/out flag "raise",
+    // true on entry.
+    std::function<void(const Error &, bool &raise)> onError;
+
+signals:
+    void aboutToClose();
+    void opened();
+
+private:
+    void closeIfChanged(bool changed);
+
+    QString name_;
+    QString server_;
+    int port_ = 3306;
+    QString user_;
+    QString password_;
+    QString database_;
+};
+
+// The server's text of a failed call: the server message where there is one.
+QString serverMessage(const QSqlError &error);
+
+} // namespace data

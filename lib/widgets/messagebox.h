@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+
+namespace ui {
+
+// Every message box of both programs goes through here, so tests can answer
+// them without a person.
+struct MessageRequest {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+using MessageHandler = std::function<QMessageBox::StandardButton(const MessageRequest &)>;
+
+QMessageBox::StandardButton showMessage(const MessageRequest &request);
+
+// Replaces the real boxes (tests); an empty handler restores them.
+// Returns the handler that was installed before.
+MessageHandler setMessageHandler(MessageHandler handler);
+
+// The caption every plain box carries: the application's display name.
+QString applicationTitle();
+
+// A plain message with an OK button.
+void inform(const QString &text);
+// The default error box: the error's message, an OK button.
+void showErrorBox(const QString &text);
+// A confirmation with Yes and No, Yes being the default. True for Yes.
+bool confirm(const QString &text);
+
+} // namespace ui
