@@ -1,0 +1,194 @@
+#pragma once
+
+#include "connection.h"
+
+#include <QObject>
+#include <QVariant>
+#include <vector>
+
+namespace data {
+
+enum class DatasetState { Inactive, Browse, Edit, Insert };
+
+struct Field {
+    QString name;
+    QMetaType type;
+    bool autoValue = false; // filled by the server (AUTO_INCREMENT)
+};
+
+// Rows of one statement held in memory with one current row, shared by every
+// control bound to the dataset. Browse, edit and insert follow the rules the
+// whole program relies on:
+//  - moving, appending or starting another change ends a pending change:
+//    posted when a field was changed, dropped otherwise;
+//  - a refused post leaves the state and the typed values as they were;
+//  - edit() on an empty dataset appends; edit() while a row is pending does nothing.
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    Dataset(Connection &connection, const QString &name, QObject *parent = nullptr);
+    ~Dataset() override;
+
+    const QString &name() const { return name_; }
+    Connection &connection() { return connection_; }
+
+    void open();
+    void close();
+    // Runs the statement again, keeping the current row by key where possible.
+    void refresh();
+    bool isOpen() const { return state_ != DatasetState::Inactive; }
+    DatasetState state() const { return state_; }
+    bool isEditing() const { return state_ == DatasetState::Edit || state_ == DatasetState::Insert; }
+
+    // Stored rows, plus the pending new row while inserting.
+    int rowCount() const;
+    bool isEmpty() const { return rowCount() == 0; }
+    int currentRow() const { return current_; }
+    void setCurrentRow(int row);
+    void first() { setCurrentRow(0); }
+    void last() { setCurrentRow(rowCount() - 1); }
+    void next() { setCurrentRow(current_ + 1); }
+    void prior() { setCurrentRow(current_ - 1); }
+
+    const QList<Field> &fields() const { return fields_; }
+    int fieldCount() const { return int(fields_.size()); }
+    int findField(const QString &name) const; // -1 when missing
+    int fieldIndex(const QString &name) const; // raises when missing
+
+    // A stored value, or the pending value on the pending row.
+    QVariant value(int row, int field) const;
+    // The value of the current row (the pending one while editing); null when empty.
+    QVariant fieldValue(const QString &field) const;
+    QVariant fieldValue(int field) const;
+    QString fieldText(const QString &field) const { return fieldValue(field).toString(); }
+    // Changes the pending row; raises unless editing or inserting.
+    void setFieldValue(const QString &field, const QVariant &value);
+    void setFieldValue(int field, const QVariant &value);
+    bool modified() const { return modified_; }
+
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    void remove();
+    // Ends a pending change: posts when a field was changed, drops otherwise.
+    void endPendingChange();
+
+signals:
+    void stateChanged(data::DatasetState state);
+    void currentRowChanged(int row);
+    void fieldChanged(int field);
+    // The rows were replaced (open, close, refresh): everything bound redraws.
+    void reloaded();
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    // A stored row received new values (after a post).
+    void rowChanged(int row);
+
+protected:
+    // The statement that fills the dataset and its bound values.
+    virtual QString selectStatement() const = 0;
+    virtual QVariantMap selectValues() const { return {}; }
+    // The table and key that changes go to; an empty table means read-only.
+    virtual QString updateTable() const { return {}; }
+    virtual QString keyField() const { return {}; }
+
+    [[noreturn]] void fail(const QString &message) const;
+
+private:
+    void requireOpen() const;
+    void requireEditing() const;
+    void setState(DatasetState s);
+    void checkStorable() const;
+    void postInsert();
+    void postUpdate();
+    QString whereOldRow(QVariantList &values) const;
+    void reloadRow(int row, const QVariant &key);
+    QVariant &cell(int row, int field) { return cells_[size_t(row) * size_t(fields_.size()) + size_t(field)]; }
+    const QVariant &cell(int row, int field) const { return cells_[size_t(row) * size_t(fields_.size()) + size_t(field)]; }
+    int storedRows() const { return fields_.isEmpty() ? 0 : int(cells_.size() / size_t(fields_.size())); }
+
+    Connection &connection_;
+    QString name_;
+    DatasetState state_ = DatasetState::Inactive;
+    QList<Field> fields_;
+    std::vector<QVariant> cells_; // row-major, stored rows only
+    int current_ = -1;
+    QVariantList pending_;        // the row being edited or inserted
+    std::vector<bool> changedFields_;
+    bool modified_ = false;
+};
+
+// A whole table, ordered by one column; changes go to the table by its
+// AUTO_INCREMENT key, or, for a table without a key, to the one row that
+// matches all old values.
+class Table : public Dataset {
+    Q_OBJECT
+public:
+    Table(Connection &connection, const QString &name, const QString &table, const QString &orderBy = {},
+          QObject *parent = nullptr);
+    const QString &tableName() const { return table_; }
+
+protected:
+    QString selectStatement() const override;
+    QString updateTable() const override { return table_; }
+    QString keyField() const override;
+
+private:
+    QString table_;
+    QString orderBy_;
+};
+
+// A statement with named parameters (":name"); optionally updatable on one
+// table by one key.
+class Query : public Dataset {
+    Q_OBJECT
+public:
+    Query(Connection &connection, const QString &name, const QString &sql, QObject *parent = nullptr);
+    const QString &sql() const { return sql_; }
+
+    // Text, QDate (sent as a date) or QDateTime (sent to the second).
+    void setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const { return params_.value(name); }
+    void setUpdatable(const QString &table, const QString &key);
+
+protected:
+    QString selectStatement() const override { return sql_; }
+    QVariantMap selectValues() const override;
+    QString updateTable() const override { return table_; }
+    QString keyField() const override { return key_; }
+
+private:
+    QString sql_;
+    QVariantMap params_;
+    QString table_;
+    QString key_;
+};
+
+// What controls bind to: a dataset's signals, relayed.
+class DataSource : public QObject {
+    Q_OBJECT
+public:
+    DataSource(Dataset *dataset, const QString &name, QObject *parent = nullptr);
+    Dataset *dataset() const { return dataset_; }
+    const QString &name() const { return name_; }
+
+signals:
+    void stateChanged(data::DatasetState state);
+    void currentRowChanged(int row);
+    void fieldChanged(int field);
+    void reloaded();
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);
+
+private:
+    Dataset *dataset_;
+    QString name_;
+};
+
+// A value as it goes over the wire: dates as text the server reads the same
+// in every time zone.
+QVariant wireValue(const QVariant &value);
+
+} // namespace data
