@@ -1,0 +1,100 @@
+#include "datacon.h"
+
+#include "engine.h"
+#include "main.h"
+#include "messagebox.h"
+#include "vxod.h"
+
+TDM::TDM(TfrmMain &frmMain, QObject *parent)
+    : QObject(parent),
+      TableKlients(UniMySql, QStringLiteral("TableKlients"), QStringLiteral("klients"), QStringLiteral("name_kli")),
+      TableSotrud(UniMySql, QStringLiteral("TableSotrud"), QStringLiteral("sotrudniki"), QStringLiteral("name_sot")),
+      TableInfo(UniMySql, QStringLiteral("TableInfo"), QStringLiteral("info_org")),
+      tarveskQuery(UniMySql, QStringLiteral("tarveskQuery"),
+                   QStringLiteral("select * from worktarvesk where datazak between :ds AND :de")),
+      KlientsSource(&TableKlients, QStringLiteral("KlientsSource")),
+      SotrudSource(&TableSotrud, QStringLiteral("SotrudSource")),
+      InfoSource(&TableInfo, QStringLiteral("InfoSource")),
+      TarveskSource(&tarveskQuery, QStringLiteral("TarveskSource")),
+      frmMain_(frmMain)
+{
+    // Design-time values; every connect replaces them from connect.ini.
+    UniMySql.setServer(QStringLiteral("127.0.0.1"));
+    UniMySql.setPort(3306);
+    UniMySql.setUserName(QStringLiteral("tarvesk"));
+    UniMySql.setDatabase(QStringLiteral("tarvesk"));
+    tarveskQuery.setUpdatable(QStringLiteral("worktarvesk"), QStringLiteral("id_zak"));
+}
+
+TDM::~TDM() = default;
+
+void TDM::setDisconnected()
+{
+    UniMySql.close();
+    frmMain_.setConnectionStatus(QStringLiteral("Не подключен"));
+}
+
+void TDM::ConnectToBase()
+{
+    setDisconnected();
+    const ConnectSettings settings = ReadSettings(frmMain_.programFolder());
+    UniMySql.setServer(settings.server);
+    UniMySql.setPort(data::strToInt(settings.port));
+    UniMySql.setUserName(settings.user);
+    UniMySql.setPassword(settings.pass);
+    UniMySql.setDatabase(settings.base);
+    try {
+        signIn();
+    } catch (const data::Error &e) {
+        if (!dynamic_cast<const data::AbortError *>(&e))
+            ui::inform(e.className() + QStringLiteral(" error raised, with message : ") + e.message());
+        setDisconnected();
+    }
+}
+
+void TDM::signIn()
+{
+    UniMySql.open();
+    frmMain_.setConnectionStatus(QStringLiteral("Подключен"));
+    TableSotrud.open();
+    TableInfo.open();
+    TableKlients.open();
+
+    // Stays hidden after it closes, until the program ends.
+    auto *login = new TfrmLogin(*this, &frmMain_);
+    if (login->exec() != QDialog::Accepted) {
+        setDisconnected();
+        return;
+    }
+    const QString organization = TableInfo.isEmpty() ? QString() : TableInfo.fieldText(QStringLiteral("nameorg"));
+    // Always from the template, so the caption names the organization of this
+    // sign-in and a "%" in a name is only ever text.
+    frmMain_.setWindowTitle(FormatCaption(TfrmMain::captionTemplate, organization));
+    tarveskQuery.setParam(QStringLiteral("ds"), frmMain_.rangeStart());
+    tarveskQuery.setParam(QStringLiteral("de"), frmMain_.rangeEnd());
+    tarveskQuery.open();
+}
+
+QString FormatCaption(const QString &templ, const QString &argument)
+{
+    QString out;
+    bool used = false;
+    for (qsizetype i = 0; i < templ.size(); ++i) {
+        const QChar c = templ.at(i);
+        if (c != QLatin1Char('%')) {
+            out += c;
+            continue;
+        }
+        const QChar d = i + 1 < templ.size() ? templ.at(i + 1) : QChar();
+        if (d == QLatin1Char('%')) {
+            out += QLatin1Char('%');
+        } else if ((d == QLatin1Char('s') || d == QLatin1Char('S')) && !used) {
+            out += argument;
+            used = true;
+        } else {
+            throw data::ConvertError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(templ));
+        }
+        ++i;
+    }
+    return out;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "connection.h"
+#include "dataset.h"
+
+#include <QObject>
+
+class TfrmMain;
+
+// The data module: the one connection and every shared dataset of the run.
+// Creating it connects nothing and opens nothing.
+class TDM : public QObject {
+    Q_OBJECT
+public:
+    explicit TDM(TfrmMain &frmMain, QObject *parent = nullptr);
+    ~TDM() override;
+
+    // Connects, signs a user in and opens the register. Errors of reading the
+    // settings and of the port leave it; every later error is shown here.
+    void ConnectToBase();
+
+    data::Connection UniMySql;
+    data::Table TableKlients;
+    data::Table TableSotrud;
+    data::Table TableInfo;
+    data::Query tarveskQuery;
+    data::DataSource KlientsSource;
+    data::DataSource SotrudSource;
+    data::DataSource InfoSource;
+    data::DataSource TarveskSource;
+
+private:
+    void signIn();
+    void setDisconnected();
+
+    TfrmMain &frmMain_;
+};
+
+// Fills "%s" with the argument; "%%" stands for one percent sign. Any other
+// directive is an invalid template (EConvertError).
+QString FormatCaption(const QString &templ, const QString &argument);

@@ -1,0 +1,84 @@
+#include "vxod.h"
+#include "ui_vxod.h"
+
+#include "datacon.h"
+#include "engine.h"
+#include "handler.h"
+#include "messagebox.h"
+
+#include <QKeyEvent>
+
+TfrmLogin::TfrmLogin(TDM &dm, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+                          | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TfrmLogin>()),
+      UserQuery(dm.UniMySql, QStringLiteral("UserQuery"),
+                QStringLiteral("select name_sot from sotrudniki order by name_sot")),
+      LogQuery(dm.UniMySql, QStringLiteral("LogQuery"),
+               QStringLiteral("select * from sotrudniki where name_sot= :nm and hash_sot = :hs limit 1;"))
+{
+    ui->setupUi(this);
+    setFixedSize(size());
+    ui::connectHandler(ui->SpeedButton1, &QToolButton::clicked, this, &TfrmLogin::SpeedButton1Click);
+    ui::connectHandler(ui->SpeedButton2, &QToolButton::clicked, this, &TfrmLogin::SpeedButton2Click);
+}
+
+TfrmLogin::~TfrmLogin() = default;
+
+void TfrmLogin::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        ui::runGuarded([this] { FormShow(); });
+}
+
+// Enter and Esc press neither button.
+void TfrmLogin::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void TfrmLogin::FormShow()
+{
+    fillbox(ui->logBox);
+}
+
+void TfrmLogin::fillbox(QComboBox *box)
+{
+    box->clear();
+    UserQuery.open();
+    for (int row = 0; row < UserQuery.rowCount(); ++row)
+        box->addItem(UserQuery.value(row, 0).toString());
+    UserQuery.close();
+    box->setCurrentIndex(-1);
+}
+
+void TfrmLogin::SpeedButton1Click()
+{
+    LogQuery.close();
+    LogQuery.setParam(QStringLiteral("nm"), ui->logBox->currentText());
+    LogQuery.setParam(QStringLiteral("hs"), Md5Hex(ui->logPas->text()));
+    LogQuery.open();
+    if (LogQuery.rowCount() != 1) {
+        ui::inform(QStringLiteral("Не правильный пароль!"));
+        return;
+    }
+    myUser.tname = LogQuery.fieldText(QStringLiteral("name_sot"));
+    myUser.trull = LogQuery.fieldText(QStringLiteral("rull_sot"));
+    myUser.tid = LogQuery.fieldValue(QStringLiteral("id_sot")).toInt();
+    LogQuery.close();
+    accept();
+}
+
+void TfrmLogin::SpeedButton2Click()
+{
+    reject();
+}
