@@ -230,6 +230,11 @@ void WriteSettings(const QString &folder, const ConnectSettings &settings)
                                           "сохранить в connect.ini (допустимы только латинские буквы, "
                                           "цифры и знаки)")
                                           .arg(key));
+            // A line break inside a value would read back as a line of its own
+            // and could stand in for another key.
+            if (c == u'\r' || c == u'\n')
+                throw data::Error(QStringLiteral("EConvertError"),
+                                  QString("Значение параметра «%1» не может содержать перевод строки").arg(key));
         }
     }
 

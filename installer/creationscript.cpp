@@ -13,10 +13,20 @@ QString creationScript()
     return QString::fromUtf8(file.readAll());
 }
 
+QString setAccountPasswordStatement()
+{
+    return QStringLiteral("SET PASSWORD FOR 'tarvesk'@'%' = PASSWORD ('t7w58qe3061');");
+}
+
 void prepareCreationRunner(data::ScriptRunner &runner, data::Connection &connection,
                            const QString &accountPassword)
 {
     runner.setScript(creationScript());
+    useAccountPassword(runner, connection, accountPassword);
+}
+
+void useAccountPassword(data::ScriptRunner &runner, data::Connection &connection, const QString &accountPassword)
+{
     runner.prepareStatement = [&connection, accountPassword](const QString &statement) {
         static const QRegularExpression setPassword(
             QStringLiteral(R"(\A(SET PASSWORD FOR 'tarvesk'@'%' = PASSWORD \()'[^']*'(\))\z)"));

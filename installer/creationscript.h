@@ -13,8 +13,14 @@ QString creationScript();
 // The account password the script sets unless the installer is told otherwise.
 inline const QString defaultAccountPassword = QStringLiteral("t7w58qe3061");
 
-// Prepares a runner with the creation script whose SET PASSWORD statement
-// carries the given account password, quoted by the server itself.
+// Makes the runner's SET PASSWORD statement for the account carry the given
+// password, quoted by the server itself.
+void useAccountPassword(data::ScriptRunner &runner, data::Connection &connection, const QString &accountPassword);
+
+// The statement that sets the account's password (the script's own).
+QString setAccountPasswordStatement();
+
+// Prepares a runner with the creation script and the given account password.
 void prepareCreationRunner(data::ScriptRunner &runner, data::Connection &connection,
                            const QString &accountPassword);
 

@@ -323,6 +323,8 @@ void TestEngine::writeRefusesWideCharacters_data()
     QTest::newRow("user") << "user" << "ivanЖ";
     QTest::newRow("pass") << "pass" << "секрет";
     QTest::newRow("base, after four good ones") << "base" << "x😀";
+    QTest::newRow("line break could forge a key") << "server" << "host\r\nport=1";
+    QTest::newRow("lone LF") << "pass" << "a\nb";
 }
 
 void TestEngine::writeRefusesWideCharacters()
