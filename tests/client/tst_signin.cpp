@@ -69,6 +69,8 @@ private:
     void writeSettings(const QString &password = installer_password(), const QString &port = {});
     static QString installer_password() { return QStringLiteral("t7w58qe3061"); }
     void connect(LoginScript script);
+    // Presses "Подключится"; true when a sign-in dialog showed (it is cancelled).
+    bool connectExpectingNoDialog();
 
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<TfrmMain> frmMain;
@@ -102,6 +104,17 @@ void TestSignIn::connect(LoginScript script)
     if (script)
         whenLoginShows(script);
     frmMain->ToolButton8->trigger();
+}
+
+bool TestSignIn::connectExpectingNoDialog()
+{
+    bool shown = false;
+    whenLoginShows([&](TfrmLogin *login) {
+        shown = true;
+        login->reject();
+    });
+    frmMain->ToolButton8->trigger();
+    return shown;
 }
 
 void TestSignIn::monthRanges_data()
@@ -245,12 +258,7 @@ void TestSignIn::settingsErrorsReachDefaultBox()
     if (!port.isNull())
         writeSettings(installer_password(), port);
     testsupport::MessageRecorder boxes;
-    bool dialogShown = false;
-    whenLoginShows([&](TfrmLogin *login) {
-        dialogShown = true;
-        login->reject();
-    });
-    frmMain->ToolButton8->trigger();
+    const bool dialogShown = connectExpectingNoDialog();
     QCOMPARE(boxes.messages().size(), 1);
     QVERIFY2(boxes.texts().first().contains(message), qPrintable(boxes.texts().first()));
     QCOMPARE(boxes.messages().first().icon, QMessageBox::Critical);
@@ -263,12 +271,7 @@ void TestSignIn::refusedAccount()
 {
     writeSettings("wrong password");
     testsupport::MessageRecorder boxes;
-    bool dialogShown = false;
-    whenLoginShows([&](TfrmLogin *login) {
-        dialogShown = true;
-        login->reject();
-    });
-    frmMain->ToolButton8->trigger();
+    const bool dialogShown = connectExpectingNoDialog();
     QCOMPARE(boxes.messages().size(), 1);
     const QString text = boxes.texts().first();
     QVERIFY2(text.startsWith("EMySqlException error raised, with message : Access denied"), qPrintable(text));
