@@ -98,7 +98,10 @@ void Dataset::open()
     fields.reserve(record.count());
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField f = record.field(i);
-        fields.append({f.name(), f.metaType(), f.isAutoValue()});
+        // The server reports a text column's width in bytes of the connection's
+        // character set, utf8mb4: four bytes a character.
+        const bool text = f.metaType().id() == QMetaType::QString;
+        fields.append({f.name(), f.metaType(), f.isAutoValue(), text ? int(f.length() / 4) : 0});
     }
     std::vector<QVariant> cells;
     const int n = int(fields.size());

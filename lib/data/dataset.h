@@ -14,6 +14,7 @@ struct Field {
     QString name;
     QMetaType type;
     bool autoValue = false; // filled by the server (AUTO_INCREMENT)
+    int size = 0;           // characters a text column holds; 0 for other types
 };
 
 // Rows of one statement held in memory with one current row, shared by every

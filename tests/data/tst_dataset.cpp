@@ -49,6 +49,9 @@ void TestDataset::tableOrderAndStates()
     QCOMPARE(t.state(), DatasetState::Browse);
     QCOMPARE(t.rowCount(), 3);
     QCOMPARE(t.currentRow(), 0);
+    QCOMPARE(t.fields()[t.fieldIndex("name_kli")].size, 40);
+    QCOMPARE(t.fields()[t.fieldIndex("telefon")].size, 15);
+    QCOMPARE(t.fields()[t.fieldIndex("id_kli")].size, 0);
     // cp1251_general_ci: case-insensitive order
     QCOMPARE(t.fieldText("name_kli"), QStringLiteral("альфа"));
     t.last();
