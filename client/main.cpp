@@ -3,13 +3,18 @@
 #include "datacon.h"
 #include "engine.h"
 #include "handler.h"
+#include "messagebox.h"
+#include "roles.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 
 std::pair<QDateTime, QDateTime> monthRange(const QDate &day)
 {
@@ -17,6 +22,27 @@ std::pair<QDateTime, QDateTime> monthRange(const QDate &day)
     const QDate last(day.year(), day.month(), day.daysInMonth());
     return {QDateTime(first, QTime(0, 0)), QDateTime(last, QTime(23, 59, 59, 999))};
 }
+
+namespace {
+
+QIcon icon(const char *name)
+{
+    return QIcon(QStringLiteral(":/client/icons/%1.svg").arg(QLatin1String(name)));
+}
+
+// An action whose trigger runs a handler of the window through the error guard.
+QAction *makeAction(QWidget *owner, const char *name, const QString &caption, TfrmMain *window,
+                    void (TfrmMain::*handler)(), const char *iconName = nullptr)
+{
+    auto *action = new QAction(caption, owner);
+    action->setObjectName(QLatin1String(name));
+    if (iconName)
+        action->setIcon(icon(iconName));
+    ui::connectHandler(action, &QAction::triggered, window, handler);
+    return action;
+}
+
+} // namespace
 
 TfrmMain::TfrmMain(const QDate &today, QWidget *parent) : QMainWindow(parent)
 {
@@ -27,6 +53,8 @@ TfrmMain::TfrmMain(const QDate &today, QWidget *parent) : QMainWindow(parent)
     setFont(font);
     resize(850, 566);
     buildToolBar();
+    buildMainMenu();
+    buildPopupMenu();
     setCentralWidget(new QWidget(this));
     buildStatusBar();
     FormCreate(today);
@@ -36,8 +64,20 @@ TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::FormCreate(const QDate &today)
 {
+    rightJustifyDonateMenu();
     programFolder_ = QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
     std::tie(rangeStart_, rangeEnd_) = monthRange(today);
+}
+
+void TfrmMain::setDataModule(TDM *dm)
+{
+    DM = dm;
+}
+
+void TfrmMain::setRange(const QDateTime &start, const QDateTime &end)
+{
+    rangeStart_ = start;
+    rangeEnd_ = end;
 }
 
 void TfrmMain::buildToolBar()
@@ -47,23 +87,115 @@ void TfrmMain::buildToolBar()
     bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     bar->setIconSize(QSize(32, 32));
     bar->setMovable(false);
-    auto add = [&](QAction *&action, const char *name, const QString &caption, bool enabled) {
-        action = bar->addAction(caption);
-        action->setObjectName(QLatin1String(name));
-        action->setEnabled(enabled);
-        if (QWidget *w = bar->widgetForAction(action))
-            w->setMinimumWidth(86);
-    };
-    add(ToolButton8, "ToolButton8", QStringLiteral("Подключится"), true);
-    add(btnAddz, "btnAddz", QStringLiteral("Добавить"), false);
-    add(btnEdZ, "btnEdZ", QStringLiteral("Изменить"), false);
-    add(btnDelZ, "btnDelZ", QStringLiteral("Удалить"), false);
-    add(btnDia, "btnDia", QStringLiteral("     Диапазон   "), false);
-    add(btnRep, "btnRep", QStringLiteral("Отчеты"), false);
-    add(btnPrint, "btnPrint", QStringLiteral("Печать"), false);
-    add(ToolButton6, "ToolButton6", QStringLiteral("Выход"), true);
-    ui::connectHandler(ToolButton8, &QAction::triggered, this, &TfrmMain::ToolButton8Click);
-    ui::connectHandler(ToolButton6, &QAction::triggered, this, &TfrmMain::ToolButton6Click);
+    bar->setStyleSheet(QStringLiteral(
+        "QToolBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fdfdfd, stop:1 #d6dde6);"
+        " border-bottom: 1px solid #a8b3bf; }"));
+
+    ReportMenu = new QMenu(this);
+    ReportMenu->setObjectName(QStringLiteral("ReportMenu"));
+    J1 = makeAction(ReportMenu, "J1", QStringLiteral("Отчет за период"), this, &TfrmMain::J1Click);
+    N29 = makeAction(ReportMenu, "N29", QStringLiteral("Отчет по клиенту"), this, &TfrmMain::N29Click);
+    N30 = makeAction(ReportMenu, "N30", QStringLiteral("Отчет по сотруднику"), this, &TfrmMain::N30Click);
+    ReportMenu->addActions({J1, N29, N30});
+
+    ToolButton8 = makeAction(bar, "ToolButton8", QStringLiteral("Подключится"), this, &TfrmMain::ToolButton8Click, "connect");
+    btnAddz = makeAction(bar, "btnAddz", QStringLiteral("Добавить"), this, &TfrmMain::btnAddzClick, "add");
+    btnEdZ = makeAction(bar, "btnEdZ", QStringLiteral("Изменить"), this, &TfrmMain::btnEdZClick, "edit");
+    btnDelZ = makeAction(bar, "btnDelZ", QStringLiteral("Удалить"), this, &TfrmMain::btnDelZClick, "delete");
+    btnDia = makeAction(bar, "btnDia", QStringLiteral("     Диапазон   "), this, &TfrmMain::btnDiaClick, "range");
+    btnRep = new QAction(icon("reports"), QStringLiteral("Отчеты"), bar);
+    btnRep->setObjectName(QStringLiteral("btnRep"));
+    btnRep->setMenu(ReportMenu);
+    btnPrint = makeAction(bar, "btnPrint", QStringLiteral("Печать"), this, &TfrmMain::btnPrintClick, "print");
+    ToolButton6 = makeAction(bar, "ToolButton6", QStringLiteral("Выход"), this, &TfrmMain::ToolButton6Click, "exit");
+
+    for (QAction *a : {ToolButton8, btnAddz, btnEdZ, btnDelZ, btnDia, btnRep, btnPrint, ToolButton6}) {
+        bar->addAction(a);
+        if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(a))) {
+            button->setMinimumWidth(86);
+            if (a == btnRep)
+                button->setPopupMode(QToolButton::InstantPopup);
+        }
+        a->setEnabled(a == ToolButton8 || a == ToolButton6);
+    }
+}
+
+void TfrmMain::buildMainMenu()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("myMenu"));
+
+    N1 = bar->addMenu(QStringLiteral("База"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N24 = makeAction(N1, "N24", QStringLiteral("Параметры соединения"), this, &TfrmMain::N24Click, "settings");
+    N4 = makeAction(N1, "N4", QStringLiteral("Выход"), this, &TfrmMain::N4Click, "exit");
+    N1->addActions({N24, N4});
+
+    menuSpr = bar->addMenu(QStringLiteral("Справочники"));
+    menuSpr->setObjectName(QStringLiteral("menuSpr"));
+    N6 = makeAction(menuSpr, "N6", QStringLiteral("О организации"), this, &TfrmMain::N6Click, "about");
+    N7 = makeAction(menuSpr, "N7", QStringLiteral("Клиенты"), this, &TfrmMain::N7Click, "clients");
+    menuSpr->addActions({N6, N7});
+
+    menuZayv = bar->addMenu(QStringLiteral("Заявка"));
+    menuZayv->setObjectName(QStringLiteral("menuZayv"));
+    N10 = makeAction(menuZayv, "N10", QStringLiteral("Добавить"), this, &TfrmMain::N10Click, "add");
+    N12 = makeAction(menuZayv, "N12", QStringLiteral("Изменить"), this, &TfrmMain::N12Click, "edit");
+    N11 = makeAction(menuZayv, "N11", QStringLiteral("Удалить"), this, &TfrmMain::N11Click, "delete");
+    menuZayv->addActions({N10, N12, N11});
+    N13 = menuZayv->addMenu(icon("priority"), QStringLiteral("Важность"));
+    N13->setObjectName(QStringLiteral("N13"));
+    D1 = makeAction(N13, "D1", QStringLiteral("Высокая"), this, &TfrmMain::D1Click);
+    N2 = makeAction(N13, "N2", QStringLiteral("Средняя"), this, &TfrmMain::N2Click);
+    Y1 = makeAction(N13, "Y1", QStringLiteral("Низкая"), this, &TfrmMain::Y1Click);
+    N13->addActions({D1, N2, Y1});
+
+    menuAdmin = bar->addMenu(QStringLiteral("Администратор"));
+    menuAdmin->setObjectName(QStringLiteral("menuAdmin"));
+    N8 = makeAction(menuAdmin, "N8", QStringLiteral("Сотрудники"), this, &TfrmMain::N8Click, "clients");
+    menuAdmin->addAction(N8);
+
+    N14 = makeAction(bar, "N14", QStringLiteral("О программе"), this, &TfrmMain::N14Click);
+    bar->addAction(N14);
+
+    for (QMenu *m : {menuSpr, menuZayv, menuAdmin})
+        m->menuAction()->setEnabled(false);
+
+    N3 = new QMenu(QStringLiteral("Поддержать разработку"), this);
+    N3->setObjectName(QStringLiteral("N3"));
+    G1 = makeAction(N3, "G1", QStringLiteral("Поддержать"), this, &TfrmMain::G1Click, "donate");
+    N3->addAction(G1);
+}
+
+// The donation entry stands at the right end of the menu bar, apart from the others.
+void TfrmMain::rightJustifyDonateMenu()
+{
+    if (!rightMenuBar) {
+        rightMenuBar = new QMenuBar(menuBar());
+        rightMenuBar->setObjectName(QStringLiteral("rightMenuBar"));
+        rightMenuBar->addMenu(N3);
+    }
+    if (menuBar()->cornerWidget(Qt::TopRightCorner) != rightMenuBar)
+        menuBar()->setCornerWidget(rightMenuBar, Qt::TopRightCorner);
+    rightMenuBar->show();
+}
+
+void TfrmMain::buildPopupMenu()
+{
+    workMenu = new QMenu(this);
+    workMenu->setObjectName(QStringLiteral("workMenu"));
+    N15 = makeAction(workMenu, "N15", QStringLiteral("Добавить заявку"), this, &TfrmMain::N15Click, "add");
+    N16 = makeAction(workMenu, "N16", QStringLiteral("Редактировать заявку"), this, &TfrmMain::N16Click, "edit");
+    N17 = makeAction(workMenu, "N17", QStringLiteral("Удалить заявку"), this, &TfrmMain::N17Click, "delete");
+    workMenu->addActions({N15, N16, N17});
+    N18 = workMenu->addMenu(icon("priority"), QStringLiteral("Важность"));
+    N18->setObjectName(QStringLiteral("N18"));
+    N19 = makeAction(N18, "N19", QStringLiteral("Высокая"), this, &TfrmMain::N19Click);
+    N20 = makeAction(N18, "N20", QStringLiteral("Средняя"), this, &TfrmMain::N20Click);
+    N21 = makeAction(N18, "N21", QStringLiteral("Низкая"), this, &TfrmMain::N21Click);
+    N18->addActions({N19, N20, N21});
+    for (QAction *a : {N15, N16, N17, N18->menuAction()})
+        a->setEnabled(false);
 }
 
 void TfrmMain::buildStatusBar()
@@ -85,6 +217,13 @@ void TfrmMain::setConnectionStatus(const QString &text)
     panels_[0]->setText(text);
 }
 
+void TfrmMain::showCostColumnByRole()
+{
+    // Implemented with the register grid.
+}
+
+// ---- Commands
+
 void TfrmMain::ToolButton8Click()
 {
     DM->ConnectToBase();
@@ -92,10 +231,148 @@ void TfrmMain::ToolButton8Click()
         panels_[1]->setText(QStringLiteral("Пользователь: ") + myUser.tname);
         for (QAction *a : {btnAddz, btnEdZ, btnDelZ, btnPrint, btnDia, btnRep})
             a->setEnabled(true);
+        for (QMenu *m : {menuSpr, menuZayv, menuAdmin})
+            m->menuAction()->setEnabled(true);
+        for (QAction *a : {N15, N16, N17, N18->menuAction()})
+            a->setEnabled(true);
     }
+    showCostColumnByRole();
+    rightJustifyDonateMenu();
 }
 
-void TfrmMain::ToolButton6Click()
+void TfrmMain::commandAdd()
 {
-    QApplication::quit();
+    if (currentUserIs(Role::User))
+        AddWork();
+    else
+        AddZayavka();
+}
+
+void TfrmMain::commandEdit()
+{
+    if (currentUserMayUse(Command::Edit))
+        EditZayavka();
+}
+
+void TfrmMain::commandDelete()
+{
+    if (currentUserMayUse(Command::Delete))
+        DeleteZayavka();
+}
+
+// The item's caption is the priority itself.
+void TfrmMain::commandPriority(QAction *item)
+{
+    if (currentUserMayUse(Command::Priority))
+        SetStats(item->text());
+}
+
+void TfrmMain::commandReport(int /*which*/)
+{
+    if (!currentUserMayUse(Command::Reports))
+        return;
+    // The report dialogs open here once they exist.
+}
+
+void TfrmMain::btnAddzClick() { commandAdd(); }
+void TfrmMain::N10Click() { commandAdd(); }
+void TfrmMain::N15Click() { commandAdd(); }
+void TfrmMain::btnEdZClick() { commandEdit(); }
+void TfrmMain::N12Click() { commandEdit(); }
+void TfrmMain::N16Click() { commandEdit(); }
+void TfrmMain::DBGridEh1DblClick() { commandEdit(); }
+void TfrmMain::btnDelZClick() { commandDelete(); }
+void TfrmMain::N11Click() { commandDelete(); }
+void TfrmMain::N17Click() { commandDelete(); }
+void TfrmMain::D1Click() { commandPriority(D1); }
+void TfrmMain::N2Click() { commandPriority(N2); }
+void TfrmMain::Y1Click() { commandPriority(Y1); }
+void TfrmMain::N19Click() { commandPriority(N19); }
+void TfrmMain::N20Click() { commandPriority(N20); }
+void TfrmMain::N21Click() { commandPriority(N21); }
+void TfrmMain::J1Click() { commandReport(0); }
+void TfrmMain::N29Click() { commandReport(1); }
+void TfrmMain::N30Click() { commandReport(2); }
+
+void TfrmMain::btnDiaClick()
+{
+    // The date range dialog opens here once it exists.
+}
+
+void TfrmMain::btnPrintClick()
+{
+    // The register's printout starts here once the report engine exists.
+}
+
+void TfrmMain::N7Click()
+{
+    // The clients list opens here once it exists.
+}
+
+void TfrmMain::N6Click()
+{
+    if (!currentUserMayUse(Command::Organization))
+        return;
+    // The organization dialog opens here once it exists.
+}
+
+void TfrmMain::N8Click()
+{
+    if (!currentUserMayUse(Command::Employees))
+        return;
+    // The employees list opens here once it exists.
+}
+
+void TfrmMain::N24Click()
+{
+    // The connection parameters dialog opens here once it exists.
+}
+
+void TfrmMain::N14Click()
+{
+    // The About dialog opens here once it exists.
+}
+
+void TfrmMain::G1Click()
+{
+    // The donation dialog opens here once it exists.
+}
+
+void TfrmMain::ToolButton6Click() { QApplication::quit(); }
+void TfrmMain::N4Click() { QApplication::quit(); }
+
+// ---- Request operations
+
+void TfrmMain::AddZayavka()
+{
+    // The request card opens here once it exists.
+}
+
+void TfrmMain::AddWork()
+{
+    // The short new-request form opens here once it exists.
+}
+
+void TfrmMain::EditZayavka()
+{
+    if (currentUserIs(Role::User))
+        return;
+}
+
+void TfrmMain::DeleteZayavka()
+{
+    if (!currentUserIs(Role::Administrator))
+        return;
+    if (!ui::confirm(QStringLiteral("Вы действительно хотите удалить заявку?")))
+        return;
+    DM->tarveskQuery.remove();
+}
+
+void TfrmMain::SetStats(const QString &priority)
+{
+    if (!currentUserIs(Role::Administrator))
+        return;
+    DM->tarveskQuery.edit();
+    DM->tarveskQuery.setFieldValue(QStringLiteral("stats"), priority);
+    DM->tarveskQuery.post();
 }

@@ -5,12 +5,18 @@
 
 class QAction;
 class QLabel;
+class QMenu;
+class QMenuBar;
 class TDM;
+namespace ui {
+class DataGrid;
+}
 
 // The whole-day range [first day 00:00:00.000, last day 23:59:59.999] of the month of `day`.
 std::pair<QDateTime, QDateTime> monthRange(const QDate &day);
 
-// The main window: the register and every command of the program.
+// The main window: the register and every command of the program. Each
+// command applies the role rules; a command the role may not use does nothing.
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -21,7 +27,9 @@ public:
     explicit TfrmMain(const QDate &today = QDate::currentDate(), QWidget *parent = nullptr);
     ~TfrmMain() override;
 
-    void setDataModule(TDM *dm) { DM = dm; }
+    // Binds the grid to the module's register; called once the module exists.
+    void setDataModule(TDM *dm);
+    TDM *dataModule() const { return DM; }
 
     // The folder of the executable, ending in the path separator.
     const QString &programFolder() const { return programFolder_; }
@@ -29,14 +37,51 @@ public:
 
     const QDateTime &rangeStart() const { return rangeStart_; }
     const QDateTime &rangeEnd() const { return rangeEnd_; }
+    void setRange(const QDateTime &start, const QDateTime &end);
 
     void setConnectionStatus(const QString &text);
     QLabel *statusPanel(int index) const { return panels_[index]; }
 
-    // Commands.
-    void ToolButton8Click(); // Connect
-    void ToolButton6Click(); // Exit
+    // Handlers, named after the control and event they serve.
+    void ToolButton8Click();
+    void btnAddzClick();
+    void N10Click();
+    void N15Click();
+    void btnEdZClick();
+    void N12Click();
+    void N16Click();
+    void DBGridEh1DblClick();
+    void btnDelZClick();
+    void N11Click();
+    void N17Click();
+    void D1Click();
+    void N2Click();
+    void Y1Click();
+    void N19Click();
+    void N20Click();
+    void N21Click();
+    void btnDiaClick();
+    void J1Click();
+    void N29Click();
+    void N30Click();
+    void btnPrintClick();
+    void N7Click();
+    void N6Click();
+    void N8Click();
+    void N24Click();
+    void N14Click();
+    void G1Click();
+    void ToolButton6Click();
+    void N4Click();
 
+    // Request operations; each makes its own role test.
+    void AddZayavka();
+    void AddWork();
+    void EditZayavka();
+    void DeleteZayavka();
+    void SetStats(const QString &priority);
+
+    // Tool bar.
     QAction *ToolButton8 = nullptr;
     QAction *btnAddz = nullptr;
     QAction *btnEdZ = nullptr;
@@ -45,11 +90,59 @@ public:
     QAction *btnRep = nullptr;
     QAction *btnPrint = nullptr;
     QAction *ToolButton6 = nullptr;
+    QMenu *ReportMenu = nullptr;
+    QAction *J1 = nullptr;
+    QAction *N29 = nullptr;
+    QAction *N30 = nullptr;
+
+    // Main menu.
+    QMenu *N1 = nullptr;
+    QAction *N24 = nullptr;
+    QAction *N4 = nullptr;
+    QMenu *menuSpr = nullptr;
+    QAction *N6 = nullptr;
+    QAction *N7 = nullptr;
+    QMenu *menuZayv = nullptr;
+    QAction *N10 = nullptr;
+    QAction *N12 = nullptr;
+    QAction *N11 = nullptr;
+    QMenu *N13 = nullptr;
+    QAction *D1 = nullptr;
+    QAction *N2 = nullptr;
+    QAction *Y1 = nullptr;
+    QMenu *menuAdmin = nullptr;
+    QAction *N8 = nullptr;
+    QAction *N14 = nullptr;
+    QMenu *N3 = nullptr;
+    QAction *G1 = nullptr;
+    QMenuBar *rightMenuBar = nullptr;
+
+    // Pop-up menu of the grid.
+    QMenu *workMenu = nullptr;
+    QAction *N15 = nullptr;
+    QAction *N16 = nullptr;
+    QAction *N17 = nullptr;
+    QMenu *N18 = nullptr;
+    QAction *N19 = nullptr;
+    QAction *N20 = nullptr;
+    QAction *N21 = nullptr;
+
+    ui::DataGrid *DBGridEh1 = nullptr;
 
 private:
     void FormCreate(const QDate &today);
     void buildToolBar();
+    void buildMainMenu();
+    void buildPopupMenu();
     void buildStatusBar();
+    void rightJustifyDonateMenu();
+    void showCostColumnByRole();
+
+    void commandAdd();
+    void commandEdit();
+    void commandDelete();
+    void commandPriority(QAction *item);
+    void commandReport(int which);
 
     TDM *DM = nullptr;
     QString programFolder_;
