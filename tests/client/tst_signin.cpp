@@ -1,3 +1,4 @@
+#include "clientfixture.h"
 #include "datacon.h"
 #include "engine.h"
 #include "main.h"
@@ -12,41 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-// What the test does inside the modal sign-in dialog, once it shows.
-using LoginScript = std::function<void(TfrmLogin *)>;
-
-// Scripts waiting for a dialog live as long as the current test only.
-std::unique_ptr<QObject> scriptScope;
-
-void whenLoginShows(LoginScript script)
-{
-    QTimer::singleShot(0, scriptScope.get(), [script] {
-        auto *login = qobject_cast<TfrmLogin *>(QApplication::activeModalWidget());
-        if (!login) {
-            whenLoginShows(script); // not up yet
-            return;
-        }
-        script(login);
-    });
-}
-
-void chooseAndPress(TfrmLogin *login, const QString &name, const QString &password)
-{
-    login->form()->logBox->setCurrentIndex(login->form()->logBox->findText(name));
-    login->form()->logPas->setText(password);
-    QTest::mouseClick(login->form()->SpeedButton1, Qt::LeftButton);
-}
-
-LoginScript signInAs(const QString &name, const QString &password)
-{
-    return [=](TfrmLogin *login) { chooseAndPress(login, name, password); };
-}
-
-const QString kAdmin = QStringLiteral("Администратор");
-
-} // namespace
+using namespace testsupport;
 
 class TestSignIn : public QObject {
     Q_OBJECT
@@ -72,38 +39,26 @@ private:
     // Presses "Подключится"; true when a sign-in dialog showed (it is cancelled).
     bool connectExpectingNoDialog();
 
-    std::unique_ptr<QTemporaryDir> folder;
-    std::unique_ptr<TfrmMain> frmMain;
-    std::unique_ptr<TDM> dm;
+    std::unique_ptr<ClientFixture> fx;
+    TfrmMain *frmMain = nullptr;
+    TDM *dm = nullptr;
 };
 
 void TestSignIn::init()
 {
-    testsupport::freshInstallation();
-    scriptScope = std::make_unique<QObject>();
-    myUser = TmyUser();
-    folder = std::make_unique<QTemporaryDir>();
-    dm.reset();
-    QApplication::setApplicationDisplayName(TfrmMain::applicationTitle);
-    frmMain = std::make_unique<TfrmMain>(QDate(2024, 2, 15));
-    frmMain->setProgramFolder(folder->path() + QDir::separator());
-    dm = std::make_unique<TDM>(*frmMain);
-    frmMain->setDataModule(dm.get());
-    frmMain->show();
+    fx = std::make_unique<ClientFixture>(QDate(2024, 2, 15));
+    frmMain = fx->frmMain.get();
+    dm = fx->dm.get();
 }
 
 void TestSignIn::writeSettings(const QString &password, const QString &port)
 {
-    const auto a = testsupport::server();
-    WriteSettings(frmMain->programFolder(),
-                  {a.host, port.isNull() ? QString::number(a.port) : port, "tarvesk", password, "tarvesk"});
+    fx->writeSettings(password, port);
 }
 
 void TestSignIn::connect(LoginScript script)
 {
-    if (script)
-        whenLoginShows(script);
-    frmMain->ToolButton8->trigger();
+    fx->connect(script);
 }
 
 bool TestSignIn::connectExpectingNoDialog()

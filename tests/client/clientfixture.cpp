@@ -1,0 +1,91 @@
+#include "clientfixture.h"
+
+#include "engine.h"
+#include "testserver.h"
+#include "vxod.h"
+#include "ui_vxod.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QtTest>
+
+namespace testsupport {
+
+namespace {
+std::unique_ptr<QObject> &scriptScope()
+{
+    static std::unique_ptr<QObject> scope = std::make_unique<QObject>();
+    return scope;
+}
+} // namespace
+
+void whenLoginShows(LoginScript script)
+{
+    QTimer::singleShot(0, scriptScope().get(), [script] {
+        auto *login = qobject_cast<TfrmLogin *>(QApplication::activeModalWidget());
+        if (!login) {
+            whenLoginShows(script); // not up yet
+            return;
+        }
+        script(login);
+    });
+}
+
+void chooseAndPress(TfrmLogin *login, const QString &name, const QString &password)
+{
+    login->form()->logBox->setCurrentIndex(login->form()->logBox->findText(name));
+    login->form()->logPas->setText(password);
+    QTest::mouseClick(login->form()->SpeedButton1, Qt::LeftButton);
+}
+
+LoginScript signInAs(const QString &name, const QString &password)
+{
+    return [=](TfrmLogin *login) { chooseAndPress(login, name, password); };
+}
+
+ClientFixture::ClientFixture(const QDate &today)
+{
+    freshInstallation();
+    scriptScope() = std::make_unique<QObject>();
+    myUser = TmyUser();
+    QApplication::setApplicationDisplayName(TfrmMain::applicationTitle);
+    frmMain = std::make_unique<TfrmMain>(today);
+    frmMain->setProgramFolder(folder.path() + QDir::separator());
+    dm = std::make_unique<TDM>(*frmMain);
+    frmMain->setDataModule(dm.get());
+    frmMain->show();
+}
+
+ClientFixture::~ClientFixture()
+{
+    frmMain.reset();
+    dm.reset();
+}
+
+void ClientFixture::writeSettings(const QString &password, const QString &port)
+{
+    const auto a = server();
+    WriteSettings(frmMain->programFolder(),
+                  {a.host, port.isNull() ? QString::number(a.port) : port, "tarvesk", password, "tarvesk"});
+}
+
+void ClientFixture::connect(LoginScript script)
+{
+    if (script)
+        whenLoginShows(script);
+    frmMain->ToolButton8->trigger();
+}
+
+void ClientFixture::signIn(const QString &name, const QString &role)
+{
+    QString password = kAdminPassword;
+    if (name != kAdmin) {
+        password = QStringLiteral("pw");
+        rootConnection("tarvesk")->exec("insert into sotrudniki (name_sot, pass_sot, rull_sot) values (?, ?, ?)",
+                                        {name, password, role});
+    }
+    writeSettings();
+    connect(signInAs(name, password));
+}
+
+} // namespace testsupport

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "datacon.h"
+#include "main.h"
+
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+class TfrmLogin;
+
+namespace testsupport {
+
+// What a test does inside the modal sign-in dialog, once it shows.
+using LoginScript = std::function<void(TfrmLogin *)>;
+
+// Runs the script when the sign-in dialog is up. Scripts still waiting are
+// dropped by the next ClientFixture, so none leaks into another test.
+void whenLoginShows(LoginScript script);
+void chooseAndPress(TfrmLogin *login, const QString &name, const QString &password);
+LoginScript signInAs(const QString &name, const QString &password);
+
+inline const QString kAdmin = QStringLiteral("Администратор");
+inline const QString kAdminPassword = QStringLiteral("735");
+
+// A fresh database, a shown main window with its data module, and a program
+// folder of its own (no connect.ini until writeSettings()).
+struct ClientFixture {
+    explicit ClientFixture(const QDate &today = QDate(2024, 2, 15));
+    ~ClientFixture();
+
+    void writeSettings(const QString &password = QStringLiteral("t7w58qe3061"), const QString &port = {});
+    // "Подключится" with the script run in the sign-in dialog.
+    void connect(LoginScript script);
+    // Writes settings and signs in; the employee is added first unless it is the administrator.
+    void signIn(const QString &name, const QString &role);
+
+    QTemporaryDir folder;
+    std::unique_ptr<TfrmMain> frmMain;
+    std::unique_ptr<TDM> dm;
+};
+
+} // namespace testsupport
