@@ -1,6 +1,8 @@
 #include "main.h"
 
 #include "datacon.h"
+#include "diapaz.h"
+#include "ui_diapaz.h"
 #include "engine.h"
 #include "handler.h"
 #include "messagebox.h"
@@ -296,7 +298,11 @@ void TfrmMain::N30Click() { commandReport(2); }
 
 void TfrmMain::btnDiaClick()
 {
-    // The date range dialog opens here once it exists.
+    // Hidden after it closes, until the program ends.
+    auto *dialog = new TfrmUslov(*this);
+    dialog->form()->startDT->setDate(rangeStart_.date());
+    dialog->form()->EndDT->setDate(rangeEnd_.date());
+    dialog->exec();
 }
 
 void TfrmMain::btnPrintClick()
