@@ -217,6 +217,13 @@ QVariant Dataset::fieldValue(const QString &field) const
     return fieldValue(fieldIndex(field));
 }
 
+QVariant Dataset::storedValue(const QString &field) const
+{
+    requireOpen();
+    const int f = fieldIndex(field);
+    return current_ >= 0 && current_ < storedRows() ? cell(current_, f) : QVariant();
+}
+
 void Dataset::setFieldValue(const QString &field, const QVariant &v)
 {
     requireOpen();

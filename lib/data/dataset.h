@@ -62,6 +62,8 @@ public:
     QVariant fieldValue(const QString &field) const;
     QVariant fieldValue(int field) const;
     QString fieldText(const QString &field) const { return fieldValue(field).toString(); }
+    // The value the current row had when it was last read or posted (null for a new row).
+    QVariant storedValue(const QString &field) const;
     // Changes the pending row; raises unless editing or inserting.
     void setFieldValue(const QString &field, const QVariant &value);
     void setFieldValue(int field, const QVariant &value);

@@ -175,10 +175,12 @@ void TestDataset::cancelRestores()
     t.next();
     t.edit();
     t.setFieldValue("name_kli", "В");
+    QCOMPARE(t.storedValue("name_kli").toString(), QStringLiteral("Б"));
     t.cancel();
     QCOMPARE(t.fieldText("name_kli"), QStringLiteral("Б"));
     t.append();
     t.setFieldValue("name_kli", "Г");
+    QVERIFY(t.storedValue("name_kli").isNull());
     t.cancel();
     QCOMPARE(t.rowCount(), 2);
     QCOMPARE(t.currentRow(), 1);
