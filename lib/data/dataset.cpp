@@ -15,7 +15,7 @@ QString quoted(const QString &identifier)
 }
 
 // Datetimes come back as wall-clock values of the server; keep them that way.
-QVariant storedValue(const QVariant &v)
+QVariant fromServer(const QVariant &v)
 {
     if (v.isNull())
         return QVariant();
@@ -109,7 +109,7 @@ void Dataset::open()
         cells.reserve(size_t(q.size()) * size_t(n));
     while (q.next())
         for (int i = 0; i < n; ++i)
-            cells.push_back(storedValue(q.value(i)));
+            cells.push_back(fromServer(q.value(i)));
 
     fields_ = std::move(fields);
     cells_ = std::move(cells);
@@ -394,7 +394,7 @@ void Dataset::reloadRow(int row, const QVariant &key)
     for (int i = 0; i < record.count(); ++i) {
         const int f = findField(record.fieldName(i));
         if (f >= 0)
-            cell(row, f) = storedValue(q.value(i));
+            cell(row, f) = fromServer(q.value(i));
     }
 }
 
