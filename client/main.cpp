@@ -1,12 +1,16 @@
 #include "main.h"
 
+#include "addwoks.h"
 #include "datacon.h"
+#include "datagrid.h"
+#include "registergrid.h"
 #include "diapaz.h"
 #include "ui_diapaz.h"
 #include "engine.h"
 #include "handler.h"
 #include "messagebox.h"
 #include "roles.h"
+#include "worker.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,7 +61,7 @@ TfrmMain::TfrmMain(const QDate &today, QWidget *parent) : QMainWindow(parent)
     buildToolBar();
     buildMainMenu();
     buildPopupMenu();
-    setCentralWidget(new QWidget(this));
+    buildGrid();
     buildStatusBar();
     FormCreate(today);
 }
@@ -71,9 +75,33 @@ void TfrmMain::FormCreate(const QDate &today)
     std::tie(rangeStart_, rangeEnd_) = monthRange(today);
 }
 
+void TfrmMain::buildGrid()
+{
+    DBGridEh1 = new ui::DataGrid(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setColumns(registerColumns());
+    DBGridEh1->setFooterColor(QColor(223, 223, 223));
+    DBGridEh1->setPopupMenu(workMenu);
+    DBGridEh1->onGetCellParams = [this](const ui::GridColumn &column, int row, ui::CellParams &params) {
+        DBGridEh1GetCellParams(column, row, params);
+    };
+    ui::connectHandler(DBGridEh1, &ui::DataGrid::rowDoubleClicked, this, &TfrmMain::DBGridEh1DblClick);
+    setCentralWidget(DBGridEh1);
+}
+
+void TfrmMain::DBGridEh1GetCellParams(const ui::GridColumn &column, int row, ui::CellParams &params)
+{
+    data::Dataset *register_ = DBGridEh1->dataset();
+    const int stats = register_->findField(QStringLiteral("stats"));
+    const int status = register_->findField(QStringLiteral("z_info"));
+    registerCellColours(column.title, register_->value(row, stats).toString(), register_->value(row, status).toString(),
+                        params);
+}
+
 void TfrmMain::setDataModule(TDM *dm)
 {
     DM = dm;
+    DBGridEh1->setDataSource(&DM->TarveskSource);
 }
 
 void TfrmMain::setRange(const QDateTime &start, const QDateTime &end)
@@ -219,9 +247,10 @@ void TfrmMain::setConnectionStatus(const QString &text)
     panels_[0]->setText(text);
 }
 
+// Found by its field, wherever the user moved it.
 void TfrmMain::showCostColumnByRole()
 {
-    // Implemented with the register grid.
+    DBGridEh1->setColumnVisible(QStringLiteral("dengi"), !currentUserIs(Role::User));
 }
 
 // ---- Commands
@@ -351,18 +380,22 @@ void TfrmMain::N4Click() { QApplication::quit(); }
 
 void TfrmMain::AddZayavka()
 {
-    // The request card opens here once it exists.
+    DM->tarveskQuery.append();
+    (new TfrmZayavka(*DM, this))->show();
 }
 
 void TfrmMain::AddWork()
 {
-    // The short new-request form opens here once it exists.
+    DM->tarveskQuery.append();
+    (new TfrmAddWork(*DM, this))->show();
 }
 
 void TfrmMain::EditZayavka()
 {
     if (currentUserIs(Role::User))
         return;
+    DM->tarveskQuery.edit();
+    (new TfrmZayavka(*DM, this))->show();
 }
 
 void TfrmMain::DeleteZayavka()

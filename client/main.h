@@ -10,6 +10,8 @@ class QMenuBar;
 class TDM;
 namespace ui {
 class DataGrid;
+struct GridColumn;
+struct CellParams;
 }
 
 // The whole-day range [first day 00:00:00.000, last day 23:59:59.999] of the month of `day`.
@@ -73,6 +75,7 @@ public:
     void G1Click();
     void ToolButton6Click();
     void N4Click();
+    void DBGridEh1GetCellParams(const ui::GridColumn &column, int datasetRow, ui::CellParams &params);
 
     // Request operations; each makes its own role test.
     void AddZayavka();
@@ -134,6 +137,7 @@ private:
     void buildToolBar();
     void buildMainMenu();
     void buildPopupMenu();
+    void buildGrid();
     void buildStatusBar();
     void rightJustifyDonateMenu();
     void showCostColumnByRole();

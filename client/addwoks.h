@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class TfrmAddWork;
+}
+class TDM;
+
+// The short new-request form of the role "Пользователь": client and task.
+// Hidden when it closes, until the program ends.
+class TfrmAddWork : public QDialog {
+    Q_OBJECT
+public:
+    TfrmAddWork(TDM &dm, QWidget *parent);
+    ~TfrmAddWork() override;
+
+    void btnokClick();
+    void btnnoClick();
+    Ui::TfrmAddWork *form() { return ui.get(); }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+
+    std::unique_ptr<Ui::TfrmAddWork> ui;
+    TDM &DM;
+};

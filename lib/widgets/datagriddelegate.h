@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+namespace ui {
+
+// Paints the row highlight without hiding the colours a grid's cell callback
+// chose: a cell with its own background keeps it on the selected row, and a
+// cell with its own text colour keeps that colour over the highlight.
+class GridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+} // namespace ui

@@ -1,0 +1,91 @@
+#include "datagridfooter.h"
+
+#include "datagridmodel.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+
+namespace ui {
+
+GridFooter::GridFooter(QHeaderView *header, const DatasetModel *model, QWidget *parent)
+    : QWidget(parent), header_(header), model_(model), color_(palette().color(QPalette::Window))
+{
+    connect(header, &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
+    connect(header, &QHeaderView::sectionMoved, this, qOverload<>(&QWidget::update));
+    connect(model, &QAbstractItemModel::modelReset, this, qOverload<>(&QWidget::update));
+    connect(model, &QAbstractItemModel::layoutChanged, this, qOverload<>(&QWidget::update));
+    connect(model, &QAbstractItemModel::rowsInserted, this, qOverload<>(&QWidget::update));
+    connect(model, &QAbstractItemModel::rowsRemoved, this, qOverload<>(&QWidget::update));
+}
+
+void GridFooter::setColor(const QColor &color)
+{
+    color_ = color;
+    update();
+}
+
+void GridFooter::setContentOffset(int x)
+{
+    if (offset_ == x)
+        return;
+    offset_ = x;
+    update();
+}
+
+QString GridFooter::cellText(int logical) const
+{
+    if (logical < 0 || logical >= model_->columns().size())
+        return {};
+    const GridColumn &column = model_->column(logical);
+    switch (column.footer) {
+    case FooterKind::Text:
+        return column.footerText;
+    case FooterKind::RowCount:
+        return QString::number(model_->shownRowCount());
+    default:
+        return {};
+    }
+}
+
+QSize GridFooter::sizeHint() const
+{
+    return QSize(100, fontMetrics().height() + 8);
+}
+
+void GridFooter::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), color_);
+    QStyleOptionViewItem option;
+    option.initFrom(this);
+    const QColor line = QColor::fromRgba(
+        QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    p.setPen(line);
+    p.drawLine(0, 0, width() - 1, 0);
+    p.setClipRect(QRect(offset_, 0, width() - offset_, height()));
+    for (int logical = 0; logical < header_->count(); ++logical) {
+        if (header_->isSectionHidden(logical))
+            continue;
+        const QRect cell(offset_ + header_->sectionViewportPosition(logical), 1, header_->sectionSize(logical),
+                         height() - 1);
+        if (cell.right() < 0 || cell.left() > width())
+            continue;
+        p.setPen(line);
+        p.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
+        const QString text = cellText(logical);
+        if (text.isEmpty())
+            continue;
+        const GridColumn &column = model_->column(logical);
+        QFont f = font();
+        f.setBold(column.footerBold);
+        p.setFont(f);
+        p.setPen(palette().color(QPalette::WindowText));
+        const QRect inner = cell.adjusted(4, 0, -5, 0);
+        const Qt::Alignment align = (column.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
+        p.drawText(inner, int(align), QFontMetrics(f).elidedText(text, Qt::ElideRight, inner.width()));
+    }
+}
+
+} // namespace ui

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+class QHeaderView;
+
+namespace ui {
+
+class DatasetModel;
+
+// The summary row under a grid's rows, one cell per column, lined up with the
+// header's sections.
+class GridFooter : public QWidget {
+    Q_OBJECT
+public:
+    GridFooter(QHeaderView *header, const DatasetModel *model, QWidget *parent);
+
+    void setColor(const QColor &color);
+    QColor color() const { return color_; }
+    // Where the header's first pixel lies in this widget.
+    void setContentOffset(int x);
+    QString cellText(int logical) const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QHeaderView *header_;
+    const DatasetModel *model_;
+    QColor color_;
+    int offset_ = 0;
+};
+
+} // namespace ui

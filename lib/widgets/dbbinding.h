@@ -1,0 +1,87 @@
+#pragma once
+
+#include "dataset.h"
+
+#include <QPointer>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+namespace ui {
+
+// The link between one control and one field of a data source, shared by
+// every data-aware control. It redraws the control whenever the dataset's
+// row, state, fields or rows change, and turns the user's input into
+// "start editing, then write the field".
+class FieldBinding : public QObject {
+    Q_OBJECT
+public:
+    // redraw shows the field's current value in the control; fieldInfo
+    // re-reads what the control needs from the field's description (width)
+    // whenever the dataset (re)opens or the binding changes.
+    FieldBinding(QObject *control, std::function<void()> redraw, std::function<void()> fieldInfo = {});
+
+    void setDataSource(data::DataSource *source);
+    data::DataSource *dataSource() const { return source_; }
+    void setDataField(const QString &field);
+    const QString &dataField() const { return field_; }
+
+    // Null unless bound to an open dataset.
+    data::Dataset *dataset() const;
+    // The field's description; null when the dataset is closed or lacks the field.
+    const data::Field *field() const;
+    // The current row's value (pending while editing); null when there is
+    // nothing to show: no source, closed dataset, no row or no such field.
+    QVariant value() const;
+
+    // True while the control is being redrawn: its change signals then come
+    // from the program, not the user, and must not be written back.
+    bool isRedrawing() const { return redrawing_; }
+    void redraw();
+
+    // The user changed the control: writes the value unless it is already
+    // there. An error goes to the default error box and the control shows the
+    // field again. False when the write failed.
+    bool write(const QVariant &value);
+    // The same, but raises (an "OK" button must not post a refused value).
+    void writeOrRaise(const QVariant &value);
+
+private:
+    void bindingChanged();
+    void onFieldChanged(int field);
+    void onDataChanged();
+
+    std::function<void()> redraw_;
+    std::function<void()> fieldInfo_;
+    QPointer<data::DataSource> source_;
+    QPointer<data::Dataset> dataset_;
+    QString field_;
+    QList<QMetaObject::Connection> connections_;
+    bool redrawing_ = false;
+    bool writing_ = false;
+};
+
+// Values as the controls show and read them.
+namespace dbvalue {
+
+bool isNumeric(QMetaType type);
+bool isInteger(QMetaType type);
+
+// Equal as far as a control can tell: NULL equals an empty text, numbers by value.
+bool same(const QVariant &a, const QVariant &b);
+
+// Numbers with the locale's decimal separator and no grouping; decimals < 0
+// means 0 for integer columns and 2 for the others (money); dates in the
+// locale's short format.
+QString format(const QVariant &value, QMetaType type, int decimals = -1);
+
+// Reads a number typed with "," or "." as the decimal separator. Empty text
+// is NULL; std::nullopt when the text is not a number of that type.
+std::optional<QVariant> parseNumber(const QString &text, QMetaType type);
+
+// The refusal for text that is not a number.
+[[noreturn]] void raiseNotNumber(const QString &text, const QString &field);
+
+} // namespace dbvalue
+
+} // namespace ui
