@@ -82,7 +82,13 @@ void Connection::close()
 
 void Connection::raiseQueryError(const QSqlError &error)
 {
-    report(ServerError(serverMessage(error), error.nativeErrorCode().toInt()));
+    const int code = error.nativeErrorCode().toInt();
+    // The server went away or the link broke: drop the dead link without
+    // closing the datasets, so the next statement connects again and a
+    // pending row can still be posted once the server is back.
+    if (code == 2006 || code == 2013)
+        database().close();
+    report(ServerError(serverMessage(error), code));
 }
 
 QSqlQuery Connection::exec(const QString &sql, const QVariantList &values)

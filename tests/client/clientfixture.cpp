@@ -43,6 +43,18 @@ LoginScript signInAs(const QString &name, const QString &password)
     return [=](TfrmLogin *login) { chooseAndPress(login, name, password); };
 }
 
+void typeText(QWidget *widget, const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // A surrogate pair is one character to the widget.
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString ch = text.mid(i, n);
+        i += n - 1;
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, ch, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, ch, Qt::NoModifier);
+    }
+}
+
 ClientFixture::ClientFixture(const QDate &today)
 {
     freshInstallation();

@@ -20,7 +20,15 @@ void whenLoginShows(LoginScript script);
 void chooseAndPress(TfrmLogin *login, const QString &name, const QString &password);
 LoginScript signInAs(const QString &name, const QString &password);
 
+// Types text as key presses, Cyrillic and other non-Latin text included
+// (QTest::keyClicks takes Latin-1 only).
+void typeText(QWidget *widget, const QString &text);
+
 inline const QString kAdmin = QStringLiteral("Администратор");
+// Types text as key presses, Cyrillic and other non-Latin text included
+// (QTest::keyClicks takes Latin-1 only).
+void typeText(QWidget *widget, const QString &text);
+
 inline const QString kAdminPassword = QStringLiteral("735");
 
 // A fresh database, a shown main window with its data module, and a program

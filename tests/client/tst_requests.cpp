@@ -1,0 +1,342 @@
+#include "addwoks.h"
+#include "clientfixture.h"
+#include "datagrid.h"
+#include "engine.h"
+#include "messagerecorder.h"
+#include "testmain.h"
+#include "testserver.h"
+#include "ui_addwoks.h"
+#include "ui_worker.h"
+#include "worker.h"
+
+#include <QAction>
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace testsupport;
+
+namespace {
+
+// The dialogs of a kind that are open now.
+template <class Dialog>
+QList<Dialog *> openDialogs()
+{
+    QList<Dialog *> out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<Dialog *>(w); d && d->isVisible())
+            out << d;
+    return out;
+}
+
+template <class Dialog>
+Dialog *theOpenDialog()
+{
+    const auto all = openDialogs<Dialog>();
+    return all.size() == 1 ? all.first() : nullptr;
+}
+
+// Chooses an item as a user does.
+void choose(QComboBox *box, const QString &text)
+{
+    const int i = box->findText(text);
+    QVERIFY2(i >= 0, qPrintable(text));
+    box->setCurrentIndex(i);
+    emit box->activated(i);
+}
+
+// Types at the end of what the control shows, as after a click behind the text.
+void typeInto(QWidget *w, const QString &text)
+{
+    w->setFocus();
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
+        memo->moveCursor(QTextCursor::End);
+    else if (auto *edit = qobject_cast<QLineEdit *>(w))
+        edit->end(false);
+    typeText(w, text);
+}
+
+void press(QToolButton *b)
+{
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+QVariantList storedRow(int id, const QStringList &columns)
+{
+    auto c = rootConnection("tarvesk");
+    QSqlQuery q = c->exec("select " + columns.join(", ") + " from worktarvesk where id_zak = ?", {id});
+    QVariantList row;
+    if (q.next())
+        for (int i = 0; i < columns.size(); ++i)
+            row << q.value(i);
+    return row;
+}
+
+} // namespace
+
+class TestRequests : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void employeeAddsThroughTheCard();
+    void userAddsThroughTheShortForm();
+    void noClientChosen();
+    void anotherClientOnEditRenamesTheRequest();
+    void cancelNewAndEdited();
+    void addThenClickAnotherRow();
+    void twoCardsOnOnePendingRow();
+    void editOnEmptyRegisterAdds();
+    void refusedInputKeepsTheCardOpen_data();
+    void refusedInputKeepsTheCardOpen();
+    void lostConnectionThenOkAgain();
+    void twoWorkstationsAddAtOnce();
+
+private:
+    std::unique_ptr<ClientFixture> f;
+};
+
+void TestRequests::init()
+{
+    f = std::make_unique<ClientFixture>(QDate::currentDate());
+    rootConnection("tarvesk")->exec("insert into klients (name_kli) values (?), (?)",
+                                    {QStringLiteral("ООО Альфа"), QStringLiteral("Бета")});
+}
+
+void TestRequests::cleanup()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<TfrmZayavka *>(w) || qobject_cast<TfrmAddWork *>(w))
+            w->close();
+    f.reset();
+}
+
+void TestRequests::employeeAddsThroughTheCard()
+{
+    f->signIn(QStringLiteral("Петров"), QStringLiteral("Сотрудник"));
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    f->frmMain->btnAddz->trigger();
+    auto *card = theOpenDialog<TfrmZayavka>();
+    QVERIFY(card);
+    auto *form = card->form();
+    QCOMPARE(form->PageControl1->currentIndex(), 0);
+    QVERIFY(form->DBDateTimeEditEh1->dateTime() >= before.addSecs(-60));
+    QCOMPARE(form->DBText1->text(), QString());
+    QCOMPARE(form->DBMemo1->toPlainText(), QString());
+    choose(form->DBComboBox1, QStringLiteral("Высокая"));
+    choose(form->DBComboBox2, QStringLiteral("В работе"));
+    choose(form->DBLookupComboboxEh1, QStringLiteral("Бета"));
+    typeInto(form->DBMemo1, QStringLiteral("Не печатает принтер"));
+    press(form->SpeedButton1);
+    QVERIFY(!card->isVisible());
+    QCOMPARE(storedRow(1, {"stats", "z_info", "klient", "avtor", "zaktext"}),
+             (QVariantList{"Средняя", "Новая", "Бета", "Петров", "Не печатает принтер"}));
+    QCOMPARE(storedRow(1, {"klient_id"}).value(0).toInt(), 2);
+    QCOMPARE(f->dm->tarveskQuery.fieldValue("id_zak").toInt(), 1);
+    QCOMPARE(f->frmMain->DBGridEh1->shownRowCount(), 1);
+}
+
+void TestRequests::userAddsThroughTheShortForm()
+{
+    f->signIn(QStringLiteral("Гость"), QStringLiteral("Пользователь"));
+    f->frmMain->btnAddz->trigger();
+    QVERIFY(!theOpenDialog<TfrmZayavka>());
+    auto *form = theOpenDialog<TfrmAddWork>();
+    QVERIFY(form);
+    QCOMPARE(form->form()->DBEdit1->text(), QStringLiteral("Новая"));
+    QVERIFY(form->form()->DBEdit1->isReadOnly());
+    QVERIFY(!form->form()->DBEdit2->text().isEmpty());
+    choose(form->form()->DBLookupComboBox1, QStringLiteral("ООО Альфа"));
+    typeInto(form->form()->DBMemo1, QStringLiteral("Заменить картридж"));
+    press(form->form()->btnok);
+    QVERIFY(!form->isVisible());
+    QCOMPARE(storedRow(1, {"stats", "z_info", "klient", "klient_id", "avtor", "zaktext"}),
+             (QVariantList{"Средняя", "Новая", "ООО Альфа", 1, "Гость", "Заменить картридж"}));
+    QVERIFY(!storedRow(1, {"datazak"}).value(0).isNull());
+    // In browse "Ок" does nothing and the form stays.
+    form->show();
+    press(form->form()->btnok);
+    QVERIFY(form->isVisible());
+}
+
+void TestRequests::noClientChosen()
+{
+    f->signIn(kAdmin, kAdmin);
+    f->frmMain->btnAddz->trigger();
+    auto *card = theOpenDialog<TfrmZayavka>();
+    typeInto(card->form()->DBMemo1, "x");
+    press(card->form()->SpeedButton1);
+    const QVariantList row = storedRow(1, {"klient_id", "klient"});
+    QVERIFY(row.value(0).isNull());
+    QVERIFY(row.value(1).toString().isEmpty());
+}
+
+void TestRequests::anotherClientOnEditRenamesTheRequest()
+{
+    rootConnection("tarvesk")->exec("insert into worktarvesk (datazak, klient, klient_id, zaktext) values (now(), ?, 1, 't')",
+                                    {QStringLiteral("ООО Альфа")});
+    f->signIn(kAdmin, kAdmin);
+    for (const QString &next : {QStringLiteral("Бета"), QString()}) {
+        f->frmMain->btnEdZ->trigger();
+        auto *card = theOpenDialog<TfrmZayavka>();
+        QVERIFY(card);
+        QCOMPARE(card->form()->DBText1->text(), QStringLiteral("1"));
+        choose(card->form()->DBLookupComboboxEh1, next);
+        press(card->form()->SpeedButton1);
+        QCOMPARE(storedRow(1, {"klient"}).value(0).toString(), next);
+        QCOMPARE(f->dm->tarveskQuery.fieldText("klient"), next);
+    }
+    // A renamed client changes nothing in stored requests.
+    rootConnection("tarvesk")->exec("update klients set name_kli = 'Гамма' where id_kli = 2");
+    f->frmMain->btnEdZ->trigger();
+    typeInto(theOpenDialog<TfrmZayavka>()->form()->DBMemo1, "more");
+    press(theOpenDialog<TfrmZayavka>()->form()->SpeedButton1);
+    QCOMPARE(storedRow(1, {"klient", "zaktext"}), (QVariantList{QVariant(QString()), "tmore"}));
+}
+
+void TestRequests::cancelNewAndEdited()
+{
+    rootConnection("tarvesk")->exec("insert into worktarvesk (datazak, zaktext) values (now(), 'stored')");
+    f->signIn(kAdmin, kAdmin);
+    f->frmMain->btnAddz->trigger();
+    typeInto(theOpenDialog<TfrmZayavka>()->form()->DBMemo1, "new");
+    press(theOpenDialog<TfrmZayavka>()->form()->SpeedButton2);
+    QCOMPARE(scalar("select count(*) from tarvesk.worktarvesk").toInt(), 1);
+    QCOMPARE(f->dm->tarveskQuery.rowCount(), 1);
+
+    f->frmMain->N12->trigger();
+    typeInto(theOpenDialog<TfrmZayavka>()->form()->DBMemo1, " changed");
+    QCOMPARE(f->dm->tarveskQuery.fieldText("zaktext"), QStringLiteral("stored changed"));
+    press(theOpenDialog<TfrmZayavka>()->form()->SpeedButton2);
+    QCOMPARE(f->dm->tarveskQuery.fieldText("zaktext"), QStringLiteral("stored"));
+    QCOMPARE(f->dm->tarveskQuery.state(), data::DatasetState::Browse);
+    QVERIFY(openDialogs<TfrmZayavka>().isEmpty());
+}
+
+void TestRequests::addThenClickAnotherRow()
+{
+    rootConnection("tarvesk")->exec("insert into worktarvesk (datazak, zaktext) values (now(), 'old')");
+    f->signIn(QStringLiteral("Петров"), QStringLiteral("Сотрудник"));
+    f->frmMain->btnAddz->trigger();
+    auto *card = theOpenDialog<TfrmZayavka>();
+    typeInto(card->form()->DBMemo1, "typed");
+    f->dm->tarveskQuery.setCurrentRow(0); // a click on the other row
+    QCOMPARE(scalar("select count(*) from tarvesk.worktarvesk").toInt(), 2);
+    const QVariantList posted = storedRow(2, {"zaktext", "klient", "avtor", "stats", "z_info"});
+    QCOMPARE(posted.value(0).toString(), QStringLiteral("typed"));
+    for (int i = 1; i < 5; ++i)
+        QVERIFY(posted.value(i).isNull());
+    QCOMPARE(card->form()->DBMemo1->toPlainText(), QStringLiteral("old"));
+    press(card->form()->SpeedButton1); // only closes
+    QVERIFY(!card->isVisible());
+    QCOMPARE(storedRow(1, {"zaktext"}).value(0).toString(), QStringLiteral("old"));
+    QVERIFY(storedRow(1, {"stats"}).value(0).isNull());
+}
+
+void TestRequests::twoCardsOnOnePendingRow()
+{
+    rootConnection("tarvesk")->exec("insert into worktarvesk (datazak, zaktext) values (now(), 'a')");
+    f->signIn(kAdmin, kAdmin);
+    f->frmMain->btnEdZ->trigger();
+    f->frmMain->btnEdZ->trigger();
+    const auto cards = openDialogs<TfrmZayavka>();
+    QCOMPARE(cards.size(), 2);
+    typeInto(cards[0]->form()->DBMemo1, "b");
+    QCOMPARE(cards[1]->form()->DBMemo1->toPlainText(), QStringLiteral("ab"));
+    press(cards[1]->form()->SpeedButton1);
+    QCOMPARE(storedRow(1, {"zaktext"}).value(0).toString(), QStringLiteral("ab"));
+    press(cards[0]->form()->SpeedButton1);
+    QVERIFY(openDialogs<TfrmZayavka>().isEmpty());
+}
+
+void TestRequests::editOnEmptyRegisterAdds()
+{
+    f->signIn(kAdmin, kAdmin);
+    f->frmMain->btnEdZ->trigger();
+    auto *card = theOpenDialog<TfrmZayavka>();
+    QCOMPARE(f->dm->tarveskQuery.state(), data::DatasetState::Insert);
+    typeInto(card->form()->DBMemo1, "first");
+    press(card->form()->SpeedButton1);
+    QCOMPARE(storedRow(1, {"zaktext", "stats", "z_info", "avtor"}),
+             (QVariantList{"first", "Средняя", "Новая", kAdmin}));
+}
+
+void TestRequests::refusedInputKeepsTheCardOpen_data()
+{
+    QTest::addColumn<QString>("task");
+    QTest::addColumn<QString>("cost");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("emoji in the task") << QStringLiteral("печать 😀") << QString() << "zaktext";
+    QTest::newRow("Chinese in the task") << QStringLiteral("打印") << QString() << "zaktext";
+    QTest::newRow("cost not a number") << "ok" << "abc" << "не является числом";
+}
+
+void TestRequests::refusedInputKeepsTheCardOpen()
+{
+    QFETCH(QString, task);
+    QFETCH(QString, cost);
+    QFETCH(QString, message);
+    f->signIn(kAdmin, kAdmin);
+    f->frmMain->btnAddz->trigger();
+    auto *card = theOpenDialog<TfrmZayavka>();
+    typeInto(card->form()->DBMemo1, task);
+    if (!cost.isEmpty())
+        typeInto(card->form()->DBEdit1, cost);
+    MessageRecorder boxes;
+    press(card->form()->SpeedButton1);
+    QCOMPARE(boxes.messages().size(), 1);
+    QVERIFY2(boxes.texts().first().contains(message), qPrintable(boxes.texts().first()));
+    QVERIFY(card->isVisible());
+    QCOMPARE(f->dm->tarveskQuery.state(), data::DatasetState::Insert);
+    QCOMPARE(scalar("select count(*) from tarvesk.worktarvesk").toInt(), 0);
+    // Corrected, "ОК" stores it.
+    card->form()->DBMemo1->clear();
+    typeInto(card->form()->DBMemo1, "fixed");
+    card->form()->DBEdit1->clear();
+    typeInto(card->form()->DBEdit1, "12,5");
+    press(card->form()->SpeedButton1);
+    QVERIFY(!card->isVisible());
+    QCOMPARE(storedRow(1, {"zaktext", "dengi"}), (QVariantList{"fixed", 12.5}));
+}
+
+void TestRequests::lostConnectionThenOkAgain()
+{
+    f->signIn(kAdmin, kAdmin);
+    f->frmMain->btnAddz->trigger();
+    auto *card = theOpenDialog<TfrmZayavka>();
+    typeInto(card->form()->DBMemo1, "survives");
+    QSqlQuery id = f->dm->UniMySql.exec("SELECT CONNECTION_ID()");
+    id.next();
+    rootConnection()->exec("KILL ?", {id.value(0)});
+    MessageRecorder boxes;
+    press(card->form()->SpeedButton1);
+    QCOMPARE(boxes.messages().size(), 1);
+    QVERIFY(card->isVisible());
+    QCOMPARE(f->dm->tarveskQuery.state(), data::DatasetState::Insert);
+    QCOMPARE(card->form()->DBMemo1->toPlainText(), QStringLiteral("survives"));
+    press(card->form()->SpeedButton1); // the link is made again
+    QVERIFY(!card->isVisible());
+    QCOMPARE(storedRow(1, {"zaktext"}).value(0).toString(), QStringLiteral("survives"));
+}
+
+void TestRequests::twoWorkstationsAddAtOnce()
+{
+    f->signIn(kAdmin, kAdmin);
+    f->frmMain->btnAddz->trigger();
+    auto *card = theOpenDialog<TfrmZayavka>();
+    typeInto(card->form()->DBMemo1, "here");
+    // Another workstation posts while this card is open.
+    auto other = accountConnection();
+    data::Query register2(*other, "tarveskQuery", "select * from worktarvesk");
+    register2.setUpdatable("worktarvesk", "id_zak");
+    register2.open();
+    register2.append();
+    register2.setFieldValue("zaktext", "there");
+    register2.post();
+    press(card->form()->SpeedButton1);
+    QCOMPARE(scalar("select group_concat(zaktext order by id_zak) from tarvesk.worktarvesk").toString(),
+             QStringLiteral("there,here"));
+    QCOMPARE(f->dm->tarveskQuery.fieldValue("id_zak").toInt(), 2);
+}
+
+TARVESK_TEST_MAIN(TestRequests)
+#include "tst_requests.moc"
