@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class TfrmEdklient;
+}
+class TDM;
+
+// The card of the clients list's current row, new or existing. Hidden when
+// it closes, until the program ends.
+class TfrmEdklient : public QDialog {
+    Q_OBJECT
+public:
+    TfrmEdklient(TDM &dm, QWidget *parent);
+    ~TfrmEdklient() override;
+
+    void btn1Click();
+    void btn2Click();
+    Ui::TfrmEdklient *form() { return ui.get(); }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::TfrmEdklient> ui;
+    TDM &DM;
+};

@@ -1,0 +1,54 @@
+#include "info.h"
+#include "ui_info.h"
+
+#include "datacon.h"
+#include "dbforms.h"
+#include "handler.h"
+
+#include <QKeyEvent>
+
+TfrmInfo::TfrmInfo(TDM &dm, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TfrmInfo>()), DM(dm)
+{
+    ui->setupUi(this);
+    setFixedSize(size());
+    setModal(false);
+
+    const std::pair<ui::DBEdit *, const char *> fields[] = {
+        {ui->dbedtnameorg, "nameorg"}, {ui->dbedtkontaktorg, "kontaktorg"}, {ui->dbedttelefon, "telefon"}};
+    for (const auto &[edit, field] : fields) {
+        edit->setDataSource(&DM.InfoSource);
+        edit->setDataField(QLatin1String(field));
+    }
+
+    ui::connectHandler(ui->btn1, &QToolButton::clicked, this, &TfrmInfo::btn1Click);
+}
+
+TfrmInfo::~TfrmInfo() = default;
+
+void TfrmInfo::keyPressEvent(QKeyEvent *event)
+{
+    if (isDialogKeyToIgnore(event->key())) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmInfo::btn1Click()
+{
+    data::Table &t = DM.TableInfo;
+    // The field still being typed in counts too.
+    writeControlsIntoRow(this);
+    if (t.isEditing()) {
+        // The table has no key: an untouched row must not go out as an
+        // update (or an empty insert) and must not stay pending either.
+        if (t.modified())
+            t.post();
+        else
+            t.cancel();
+    }
+    close();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class TfrmInfo;
+}
+class TDM;
+
+// The organization's one row of details: typing starts the change (or the
+// row itself on a new database), "ОК" saves it. Hidden when it closes.
+class TfrmInfo : public QDialog {
+    Q_OBJECT
+public:
+    TfrmInfo(TDM &dm, QWidget *parent);
+    ~TfrmInfo() override;
+
+    void btn1Click();
+    Ui::TfrmInfo *form() { return ui.get(); }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::TfrmInfo> ui;
+    TDM &DM;
+};

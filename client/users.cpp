@@ -1,0 +1,73 @@
+#include "users.h"
+#include "ui_users.h"
+
+#include "datacon.h"
+#include "dbforms.h"
+#include "edw.h"
+#include "handler.h"
+#include "messagebox.h"
+
+#include <QKeyEvent>
+
+namespace {
+QList<ui::GridColumn> employeeColumns()
+{
+    auto column = [](const char *field, const char *title, int width) {
+        ui::GridColumn c;
+        c.field = QLatin1String(field);
+        c.title = QString::fromUtf8(title);
+        c.width = width;
+        return c;
+    };
+    return {column("id_sot", "№", 102), column("name_sot", "ФИО", 138), column("rull_sot", "Права", -1)};
+}
+} // namespace
+
+TfrmUsers::TfrmUsers(TDM &dm, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TfrmUsers>()), DM(dm)
+{
+    ui->setupUi(this);
+    setFixedSize(size());
+    setModal(false);
+
+    ui->DBGridEh1->setColumns(employeeColumns());
+    ui->DBGridEh1->setDataSource(&DM.SotrudSource);
+    ui->DBGridEh1->setKeyboardDelete(true);
+
+    ui::connectHandler(ui->btn1, &QToolButton::clicked, this, &TfrmUsers::btn1Click);
+    ui::connectHandler(ui->ToolButton1, &QToolButton::clicked, this, &TfrmUsers::ToolButton1Click);
+    ui::connectHandler(ui->btn2, &QToolButton::clicked, this, &TfrmUsers::btn2Click);
+}
+
+TfrmUsers::~TfrmUsers() = default;
+
+void TfrmUsers::keyPressEvent(QKeyEvent *event)
+{
+    if (isDialogKeyToIgnore(event->key())) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmUsers::btn1Click()
+{
+    auto *card = new TfrmEdWork(DM, parentWidget());
+    DM.TableSotrud.append();
+    card->show();
+}
+
+void TfrmUsers::ToolButton1Click()
+{
+    auto *card = new TfrmEdWork(DM, parentWidget());
+    DM.TableSotrud.edit();
+    card->show();
+}
+
+void TfrmUsers::btn2Click()
+{
+    if (ui::confirm(QStringLiteral("Вы действительно хотите удалить запись?")))
+        DM.TableSotrud.remove();
+}
