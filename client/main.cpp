@@ -8,8 +8,11 @@
 #include "ui_diapaz.h"
 #include "engine.h"
 #include "handler.h"
+#include "info.h"
+#include "kl.h"
 #include "messagebox.h"
 #include "roles.h"
+#include "users.h"
 #include "worker.h"
 
 #include <QAction>
@@ -339,23 +342,24 @@ void TfrmMain::btnPrintClick()
     // The register's printout starts here once the report engine exists.
 }
 
+// Each command opens a new dialog; a closed one stays hidden until the program ends.
 void TfrmMain::N7Click()
 {
-    // The clients list opens here once it exists.
+    (new TfrmKlients(*DM, this))->show();
 }
 
 void TfrmMain::N6Click()
 {
     if (!currentUserMayUse(Command::Organization))
         return;
-    // The organization dialog opens here once it exists.
+    (new TfrmInfo(*DM, this))->show();
 }
 
 void TfrmMain::N8Click()
 {
     if (!currentUserMayUse(Command::Employees))
         return;
-    // The employees list opens here once it exists.
+    (new TfrmUsers(*DM, this))->show();
 }
 
 void TfrmMain::N24Click()

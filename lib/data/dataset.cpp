@@ -1,9 +1,13 @@
 #include "dataset.h"
 
+#include "resultreader.h"
+
 #include <QDateTime>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QStringEncoder>
+#include <algorithm>
+#include <functional>
 
 namespace data {
 
@@ -84,32 +88,91 @@ void Dataset::setState(DatasetState s)
     emit stateChanged(s);
 }
 
+namespace {
+
+// ":name" placeholders outside quoted text, replaced through `replace`.
+QString replacePlaceholders(const QString &sql, const std::function<QString(const QString &)> &replace)
+{
+    QString out;
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (!quote.isNull()) {
+            out += c;
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            quote = c;
+            out += c;
+            continue;
+        }
+        if (c == u':' && i + 1 < sql.size() && (sql.at(i + 1).isLetter() || sql.at(i + 1) == u'_')) {
+            qsizetype j = i + 1;
+            while (j < sql.size() && (sql.at(j).isLetterOrNumber() || sql.at(j) == u'_'))
+                ++j;
+            out += replace(sql.mid(i + 1, j - i - 1));
+            i = j - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+bool isTextValue(const QVariant &v)
+{
+    return !v.isNull() && (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray);
+}
+
+} // namespace
+
+// Texts are compared with the tables' own collation only when they arrive as
+// statement parameters, so those go through a prepared statement. Dates and
+// numbers are bound to session variables instead, and the select runs as
+// plain text: the way the rows are fetched fastest.
+QSqlQuery Dataset::runSelect(bool &plainText)
+{
+    const QString sql = selectStatement();
+    const QVariantMap params = selectValues();
+    plainText = true;
+    if (params.isEmpty())
+        return connection_.exec(sql);
+    if (std::any_of(params.begin(), params.end(), isTextValue)) {
+        plainText = false;
+        QVariantMap wire;
+        for (auto it = params.begin(); it != params.end(); ++it)
+            wire.insert(it.key(), wireValue(it.value()));
+        return connection_.execNamed(sql, wire);
+    }
+    QStringList sets;
+    QVariantList values;
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        const int type = it.value().typeId();
+        const QString mark = type == QMetaType::QDateTime ? QStringLiteral("CAST(? AS DATETIME)")
+                             : type == QMetaType::QDate   ? QStringLiteral("CAST(? AS DATE)")
+                                                          : QStringLiteral("?");
+        sets << QStringLiteral("@tarvesk_%1 = %2").arg(it.key(), mark);
+        values << wireValue(it.value());
+    }
+    connection_.exec(QStringLiteral("SET ") + sets.join(QStringLiteral(", ")), values);
+    return connection_.exec(replacePlaceholders(sql, [&](const QString &name) {
+        return params.contains(name) ? QStringLiteral("@tarvesk_") + name : QLatin1Char(':') + name;
+    }));
+}
+
 void Dataset::open()
 {
     if (isOpen())
         return;
     if (!connection_.isOpen())
         fail(QStringLiteral("Connection is closed"));
-    const QVariantMap values = selectValues();
-    QSqlQuery q = values.isEmpty() ? connection_.exec(selectStatement())
-                                   : connection_.execNamed(selectStatement(), values);
-    const QSqlRecord record = q.record();
+    bool plainText = false;
+    QSqlQuery q = runSelect(plainText);
     QList<Field> fields;
-    fields.reserve(record.count());
-    for (int i = 0; i < record.count(); ++i) {
-        const QSqlField f = record.field(i);
-        // The server reports a text column's width in bytes of the connection's
-        // character set, utf8mb4: four bytes a character.
-        const bool text = f.metaType().id() == QMetaType::QString;
-        fields.append({f.name(), f.metaType(), f.isAutoValue(), text ? int(f.length() / 4) : 0});
-    }
     std::vector<QVariant> cells;
-    const int n = int(fields.size());
-    if (q.size() > 0)
-        cells.reserve(size_t(q.size()) * size_t(n));
-    while (q.next())
-        for (int i = 0; i < n; ++i)
-            cells.push_back(fromServer(q.value(i)));
+    readResult(q, plainText, fields, cells);
 
     fields_ = std::move(fields);
     cells_ = std::move(cells);
@@ -203,7 +266,19 @@ QVariant Dataset::value(int row, int field) const
         return QVariant();
     if (isEditing() && row == current_)
         return pending_.value(field);
-    return cell(row, field);
+    return storedCell(row, field);
+}
+
+QVariant Dataset::storedCell(int row, int field) const
+{
+    const QVariant &v = cell(row, field);
+    // Stored date-times are wall-clock values kept in UTC form.
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = v.toDateTime();
+        if (dt.timeSpec() == Qt::UTC)
+            return QDateTime(dt.date(), dt.time());
+    }
+    return v;
 }
 
 QVariant Dataset::fieldValue(int field) const
@@ -221,7 +296,7 @@ QVariant Dataset::storedValue(const QString &field) const
 {
     requireOpen();
     const int f = fieldIndex(field);
-    return current_ >= 0 && current_ < storedRows() ? cell(current_, f) : QVariant();
+    return current_ >= 0 && current_ < storedRows() ? storedCell(current_, f) : QVariant();
 }
 
 void Dataset::setFieldValue(const QString &field, const QVariant &v)
@@ -275,7 +350,7 @@ void Dataset::edit()
     pending_.clear();
     pending_.reserve(fields_.size());
     for (int f = 0; f < fields_.size(); ++f)
-        pending_.append(cell(current_, f));
+        pending_.append(storedCell(current_, f));
     changedFields_.assign(size_t(fields_.size()), false);
     modified_ = false;
     setState(DatasetState::Edit);
@@ -480,10 +555,7 @@ void Query::setParam(const QString &name, const QVariant &value)
 
 QVariantMap Query::selectValues() const
 {
-    QVariantMap values;
-    for (auto it = params_.begin(); it != params_.end(); ++it)
-        values.insert(it.key(), wireValue(it.value()));
-    return values;
+    return params_;
 }
 
 void Query::setUpdatable(const QString &table, const QString &key)

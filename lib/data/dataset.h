@@ -99,6 +99,8 @@ protected:
     [[noreturn]] void fail(const QString &message) const;
 
 private:
+    QSqlQuery runSelect(bool &plainText);
+    QVariant storedCell(int row, int field) const;
     void requireOpen() const;
     void requireEditing() const;
     void setState(DatasetState s);

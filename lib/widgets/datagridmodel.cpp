@@ -186,11 +186,11 @@ const std::vector<QString> &DatasetModel::columnTexts(int column) const
     return cache.texts;
 }
 
+// Each column's texts are built when a filter, a sort or a list first needs
+// them: opening the register pays only for the rows it shows.
 void DatasetModel::buildCaches()
 {
     cache_.assign(size_t(columns_.size()), Cache{});
-    for (int c = 0; c < columns_.size(); ++c)
-        columnTexts(c);
 }
 
 void DatasetModel::cacheRow(int row, bool inserted)
