@@ -2,18 +2,32 @@
 // without a display:
 //   snapshots OUTPUT_FOLDER [CLIENT_FOLDER]
 // With a client folder (holding connect.ini) the client signs in as the first
-// administrator and the windows after the sign-in are rendered too.
-#include "application.h"
-#include "messagebox.h"
-#include "datacon.h"
+// administrator and every window of the client is rendered over the data the
+// database holds.
 #include "../client/main.h"
-#include "vxod.h"
-#include "ui_vxod.h"
-
 #include "../installer/main.h"
+#include "addwoks.h"
+#include "application.h"
+#include "datacon.h"
+#include "datagrid.h"
+#include "diapaz.h"
+#include "edkl.h"
+#include "edw.h"
+#include "info.h"
+#include "kl.h"
+#include "messagebox.h"
 #include "ui_main.h"
+#include "ui_vxod.h"
+#include "ui_worker.h"
+#include "users.h"
+#include "vxod.h"
+#include "worker.h"
 
+#include <QAction>
 #include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
@@ -22,11 +36,29 @@ namespace {
 
 QString outputFolder;
 
+void saveImage(const QPixmap &image, const QString &name)
+{
+    image.save(QDir(outputFolder).filePath(name + QStringLiteral(".png")));
+}
+
 void save(QWidget &w, const QString &name)
 {
     w.show();
     QCoreApplication::processEvents();
-    w.grab().save(QDir(outputFolder).filePath(name + QStringLiteral(".png")));
+    saveImage(w.grab(), name);
+}
+
+// The window with a menu drawn over it where it would drop down.
+void saveWithMenu(QWidget &window, QMenu *menu, QPoint at, const QString &name)
+{
+    QPixmap shot = window.grab();
+    menu->adjustSize();
+    menu->ensurePolished();
+    const QPixmap menuShot = menu->grab();
+    QPainter p(&shot);
+    p.drawPixmap(at, menuShot);
+    p.end();
+    saveImage(shot, name);
 }
 
 void renderInstaller()
@@ -54,13 +86,26 @@ void signInWhenAsked()
     });
 }
 
+void renderRangeWhenAsked()
+{
+    QTimer::singleShot(50, [] {
+        auto *range = qobject_cast<TfrmUslov *>(QApplication::activeModalWidget());
+        if (!range) {
+            renderRangeWhenAsked();
+            return;
+        }
+        range->grab().save(QDir(outputFolder).filePath(QStringLiteral("range.png")));
+        range->close();
+    });
+}
+
 void renderClient(const QString &clientFolder)
 {
     QApplication::setApplicationDisplayName(TfrmMain::applicationTitle);
     TfrmMain frmMain;
     TDM dm(frmMain);
     frmMain.setDataModule(&dm);
-    frmMain.resize(1000, 600);
+    frmMain.resize(1100, 600);
     save(frmMain, QStringLiteral("main-start"));
     if (clientFolder.isEmpty())
         return;
@@ -68,6 +113,46 @@ void renderClient(const QString &clientFolder)
     signInWhenAsked();
     frmMain.ToolButton8Click();
     save(frmMain, QStringLiteral("main-signed-in"));
+
+    const int menuBarHeight = frmMain.menuBar()->height();
+    auto menuAt = [&](QMenu *m) {
+        return frmMain.menuBar()->actionGeometry(m->menuAction()).bottomLeft();
+    };
+    saveWithMenu(frmMain, frmMain.menuZayv, menuAt(frmMain.menuZayv), QStringLiteral("main-menu-request"));
+    saveWithMenu(frmMain, frmMain.N1, menuAt(frmMain.N1), QStringLiteral("main-menu-base"));
+    saveWithMenu(frmMain, frmMain.workMenu, QPoint(300, menuBarHeight + 160), QStringLiteral("main-popup"));
+    saveWithMenu(frmMain, frmMain.ReportMenu, QPoint(440, menuBarHeight + 60), QStringLiteral("main-reports"));
+
+    frmMain.EditZayavka();
+    if (auto *card = frmMain.findChild<TfrmZayavka *>()) {
+        save(*card, QStringLiteral("card-task"));
+        card->form()->PageControl1->setCurrentIndex(1);
+        save(*card, QStringLiteral("card-result"));
+        card->SpeedButton2Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    frmMain.AddWork();
+    if (auto *form = frmMain.findChild<TfrmAddWork *>()) {
+        save(*form, QStringLiteral("short-form"));
+        form->btnnoClick();
+    }
+    renderRangeWhenAsked();
+    frmMain.btnDiaClick();
+
+    TfrmKlients clients(dm, &frmMain);
+    save(clients, QStringLiteral("clients"));
+    dm.TableKlients.edit();
+    TfrmEdklient client(dm, &frmMain);
+    save(client, QStringLiteral("client-card"));
+    dm.TableKlients.cancel();
+    TfrmUsers users(dm, &frmMain);
+    save(users, QStringLiteral("employees"));
+    dm.TableSotrud.edit();
+    TfrmEdWork employee(dm, &frmMain);
+    save(employee, QStringLiteral("employee-card"));
+    dm.TableSotrud.cancel();
+    TfrmInfo info(dm, &frmMain);
+    save(info, QStringLiteral("organization"));
 }
 
 } // namespace
