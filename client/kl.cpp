@@ -46,6 +46,7 @@ TfrmKlients::TfrmKlients(TDM &dm, QWidget *parent)
     ui->DBGridEh1->setColumns(clientColumns());
     ui->DBGridEh1->setDataSource(&DM.KlientsSource);
     ui->DBGridEh1->setKeyboardDelete(true);
+    ui->DBGridEh1->setStretchColumns(false); // widths are fitted to the contents on show
     ui->DBGridEh1->setFooterColor(palette().color(QPalette::Window));
 
     ui::connectHandler(ui->btnAdd, &QToolButton::clicked, this, &TfrmKlients::btnAddClick);

@@ -19,7 +19,10 @@ QList<ui::GridColumn> employeeColumns()
         c.width = width;
         return c;
     };
-    return {column("id_sot", "№", 102), column("name_sot", "ФИО", 138), column("rull_sot", "Права", -1)};
+    QList<ui::GridColumn> columns{column("id_sot", "№", 102), column("name_sot", "ФИО", 138),
+                                  column("rull_sot", "Права", -1)};
+    columns[0].stretch = false; // the others share what it leaves
+    return columns;
 }
 } // namespace
 

@@ -275,7 +275,14 @@ int DataGrid::firstVisibleColumn() const
     return visible.isEmpty() ? -1 : visible.first();
 }
 
-// Every visible column takes its designed share of the width.
+void DataGrid::setStretchColumns(bool stretch)
+{
+    stretchAll_ = stretch;
+    stretchColumns();
+}
+
+// Every visible stretching column takes its designed share of the width the
+// fixed ones leave; without stretching each column keeps its width.
 void DataGrid::stretchColumns()
 {
     if (stretching_)
@@ -283,19 +290,30 @@ void DataGrid::stretchColumns()
     const QScopedValueRollback guard(stretching_, true);
     stretchOnRelease_ = false;
     const QList<int> visible = visibleColumns();
-    const int available = viewport()->width();
+    int available = viewport()->width();
     if (visible.isEmpty() || available <= 0)
         return;
+    QList<int> stretching;
+    for (int logical : visible) {
+        const GridColumn &c = column(logical);
+        if (stretchAll_ && c.stretch) {
+            stretching << logical;
+        } else {
+            header_->resizeSection(logical, qMax(c.designedWidth(), qMax(c.minWidth, header_->minimumSectionSize())));
+            available -= header_->sectionSize(logical);
+        }
+    }
     double total = 0;
-    for (int logical : visible)
+    for (int logical : stretching)
         total += column(logical).designedWidth();
-    int left = available;
-    for (int i = 0; i < visible.size(); ++i) {
-        const GridColumn &c = column(visible[i]);
+    int left = qMax(available, 0);
+    const int share = left;
+    for (int i = 0; i < stretching.size(); ++i) {
+        const GridColumn &c = column(stretching[i]);
         const int least = qMax(c.minWidth, header_->minimumSectionSize());
-        int size = i + 1 == visible.size() ? left : int(c.designedWidth() * available / total);
+        int size = i + 1 == stretching.size() ? left : int(c.designedWidth() * share / total);
         size = qMax(size, least);
-        header_->resizeSection(visible[i], size);
+        header_->resizeSection(stretching[i], size);
         left -= size;
     }
     header_->updateEditors();

@@ -55,6 +55,10 @@ public:
     void sortByField(const QString &field, Qt::SortOrder order = Qt::AscendingOrder, bool addKey = false);
     void clearSort();
 
+    // Whether the columns are stretched to fill the grid's width (on by default).
+    void setStretchColumns(bool stretch);
+    bool stretchColumnsEnabled() const { return stretchAll_; }
+
     void setFooterColor(const QColor &color);
     QColor footerColor() const;
     QString footerText(const QString &field) const;
@@ -115,6 +119,7 @@ private:
     bool keyboardDelete_ = false;
     bool syncing_ = false;
     bool stretching_ = false;
+    bool stretchAll_ = true;
     bool stretchOnRelease_ = false;
 };
 

@@ -26,6 +26,7 @@ struct GridColumn {
     QString footerText{};    // for FooterKind::Text
     bool footerBold = false;
     bool visible = true;
+    bool stretch = true;     // false: keeps its width when the grid stretches the others
 
     static constexpr int defaultWidth = 64;
     int designedWidth() const { return width > 0 ? width : defaultWidth; }
