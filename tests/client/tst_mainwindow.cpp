@@ -27,6 +27,8 @@ private slots:
     void deleteAsksAndObeysRole();
     void priorityItems_data();
     void priorityItems();
+    void directoriesByRole_data();
+    void directoriesByRole();
 };
 
 void TestMainWindow::windowAtStart()
@@ -182,6 +184,38 @@ void TestMainWindow::priorityItems()
     QCOMPARE(f.dm->tarveskQuery.fieldText("stats"), expected);
     QCOMPARE(f.dm->tarveskQuery.state(), data::DatasetState::Browse);
     QVERIFY(boxes.messages().isEmpty());
+}
+
+void TestMainWindow::directoriesByRole_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("admin");
+    QTest::newRow("administrator") << "Администратор" << true;
+    QTest::newRow("employee") << "Сотрудник" << false;
+    QTest::newRow("user") << "Пользователь" << false;
+}
+
+void TestMainWindow::directoriesByRole()
+{
+    QFETCH(QString, role);
+    QFETCH(bool, admin);
+    ClientFixture f;
+    f.signIn(role == kAdmin ? kAdmin : QStringLiteral("Петров"), role);
+    // True when the command showed a new dialog of the class.
+    auto open = [&](QAction *command, const char *dialogClass) {
+        auto shown = [&] {
+            int n = 0;
+            for (QObject *o : f.frmMain->children())
+                n += o->inherits(dialogClass) && static_cast<QWidget *>(o)->isVisible();
+            return n;
+        };
+        const int before = shown();
+        command->trigger();
+        return shown() == before + 1;
+    };
+    QVERIFY(open(f.frmMain->N7, "TfrmKlients"));
+    QCOMPARE(open(f.frmMain->N6, "TfrmInfo"), admin);
+    QCOMPARE(open(f.frmMain->N8, "TfrmUsers"), admin);
 }
 
 TARVESK_TEST_MAIN(TestMainWindow)
