@@ -1,5 +1,7 @@
 #include "datagridmodel.h"
 
+#include "fieldvalue.h"
+
 #include "dataset.h"
 
 #include <QBrush>
@@ -17,18 +19,9 @@ enum Kind { TextKind = 0, NumberKind = 1, TimeKind = 2 };
 
 Kind kindOf(const QMetaType &type)
 {
-    switch (type.id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Double:
-    case QMetaType::Float:
+    if (dbvalue::isNumeric(type))
         return NumberKind;
+    switch (type.id()) {
     case QMetaType::QDateTime:
     case QMetaType::QDate:
     case QMetaType::QTime:
@@ -36,11 +29,6 @@ Kind kindOf(const QMetaType &type)
     default:
         return TextKind;
     }
-}
-
-bool isDecimal(const QMetaType &type)
-{
-    return type.id() == QMetaType::Double || type.id() == QMetaType::Float;
 }
 
 // Date-times as one number that orders like the value, without time-zone work.
@@ -136,23 +124,19 @@ QString DatasetModel::format(const QVariant &value, int column) const
     const int field = fieldOf(column);
     const QMetaType type = field >= 0 ? dataset_->fields()[field].type : value.metaType();
     const QString &fmt = columns_[column].displayFormat;
-    switch (value.typeId()) {
-    case QMetaType::QDateTime:
-        return fmt.isEmpty() ? locale_.toString(value.toDateTime(), QLocale::ShortFormat)
-                             : locale_.toString(value.toDateTime(), fmt);
-    case QMetaType::QDate:
-        return fmt.isEmpty() ? locale_.toString(value.toDate(), QLocale::ShortFormat)
-                             : locale_.toString(value.toDate(), fmt);
-    case QMetaType::QTime:
-        return fmt.isEmpty() ? locale_.toString(value.toTime(), QLocale::ShortFormat)
-                             : locale_.toString(value.toTime(), fmt);
-    default:
-        break;
+    if (!fmt.isEmpty()) {
+        switch (value.typeId()) {
+        case QMetaType::QDateTime:
+            return locale_.toString(value.toDateTime(), fmt);
+        case QMetaType::QDate:
+            return locale_.toString(value.toDate(), fmt);
+        case QMetaType::QTime:
+            return locale_.toString(value.toTime(), fmt);
+        default:
+            break;
+        }
     }
-    // DECIMAL arrives as text under a numeric field type.
-    if (isDecimal(type) || isDecimal(value.metaType()))
-        return locale_.toString(value.toDouble(), 'f', 2);
-    return value.toString();
+    return dbvalue::format(value, type);
 }
 
 QString DatasetModel::displayText(int datasetRow, int column) const
