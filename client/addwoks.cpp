@@ -7,12 +7,10 @@
 #include "handler.h"
 
 #include <QDateTime>
-#include <QKeyEvent>
 #include <QShowEvent>
 
 TfrmAddWork::TfrmAddWork(TDM &dm, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint),
+    : ui::FixedDialog(parent),
       ui(std::make_unique<Ui::TfrmAddWork>()), DM(dm)
 {
     ui->setupUi(this);
@@ -51,15 +49,6 @@ void TfrmAddWork::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!event->spontaneous())
         ui::runGuarded([this] { FormShow(); });
-}
-
-void TfrmAddWork::keyPressEvent(QKeyEvent *event)
-{
-    if (isDialogKeyToIgnore(event->key())) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void TfrmAddWork::FormShow()

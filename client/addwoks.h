@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "fixeddialog.h"
 #include <memory>
 
 namespace Ui {
@@ -10,7 +10,7 @@ class TDM;
 
 // The short new-request form of the role "Пользователь": client and task.
 // Hidden when it closes, until the program ends.
-class TfrmAddWork : public QDialog {
+class TfrmAddWork : public ui::FixedDialog {
     Q_OBJECT
 public:
     TfrmAddWork(TDM &dm, QWidget *parent);
@@ -22,7 +22,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void FormCreate();

@@ -29,8 +29,3 @@ void writeControlsIntoRow(QWidget *dialog)
     writeAll<ui::DBLookupComboBox>(dialog);
     writeAll<ui::DBDateTimeEdit>(dialog);
 }
-
-bool isDialogKeyToIgnore(int key)
-{
-    return key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter;
-}

@@ -6,6 +6,3 @@ class QWidget;
 // one that still has the focus included, before the dialog posts. A value the
 // row cannot take (a cost that is not a number) raises.
 void writeControlsIntoRow(QWidget *dialog);
-
-// Dialogs whose flat buttons take no focus: Enter and Esc press nothing.
-bool isDialogKeyToIgnore(int key);

@@ -5,12 +5,10 @@
 #include "handler.h"
 #include "main.h"
 
-#include <QKeyEvent>
 #include <QLocale>
 
 TfrmUslov::TfrmUslov(TfrmMain &frmMain)
-    : QDialog(&frmMain, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                            | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+    : ui::FixedDialog(&frmMain, Qt::WindowStaysOnTopHint),
       ui(std::make_unique<Ui::TfrmUslov>()), frmMain_(frmMain)
 {
     ui->setupUi(this);
@@ -22,16 +20,6 @@ TfrmUslov::TfrmUslov(TfrmMain &frmMain)
 }
 
 TfrmUslov::~TfrmUslov() = default;
-
-// Enter and Esc press nothing; only the close box closes without a change.
-void TfrmUslov::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
 void TfrmUslov::SpeedButton1Click()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "fixeddialog.h"
 #include <memory>
 
 namespace Ui {
@@ -9,7 +9,7 @@ class TfrmUslov;
 class TfrmMain;
 
 // The register's date range: a first and a last day, whole days.
-class TfrmUslov : public QDialog {
+class TfrmUslov : public ui::FixedDialog {
     Q_OBJECT
 public:
     explicit TfrmUslov(TfrmMain &frmMain);
@@ -17,9 +17,6 @@ public:
 
     void SpeedButton1Click();
     Ui::TfrmUslov *form() { return ui.get(); }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     std::unique_ptr<Ui::TfrmUslov> ui;

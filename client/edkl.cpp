@@ -5,11 +5,8 @@
 #include "dbforms.h"
 #include "handler.h"
 
-#include <QKeyEvent>
-
 TfrmEdklient::TfrmEdklient(TDM &dm, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint),
+    : ui::FixedDialog(parent),
       ui(std::make_unique<Ui::TfrmEdklient>()), DM(dm)
 {
     ui->setupUi(this);
@@ -30,15 +27,6 @@ TfrmEdklient::TfrmEdklient(TDM &dm, QWidget *parent)
 }
 
 TfrmEdklient::~TfrmEdklient() = default;
-
-void TfrmEdklient::keyPressEvent(QKeyEvent *event)
-{
-    if (isDialogKeyToIgnore(event->key())) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
 void TfrmEdklient::btn1Click()
 {

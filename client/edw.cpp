@@ -5,11 +5,8 @@
 #include "dbforms.h"
 #include "handler.h"
 
-#include <QKeyEvent>
-
 TfrmEdWork::TfrmEdWork(TDM &dm, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint),
+    : ui::FixedDialog(parent),
       ui(std::make_unique<Ui::TfrmEdWork>()), DM(dm)
 {
     ui->setupUi(this);
@@ -33,15 +30,6 @@ TfrmEdWork::TfrmEdWork(TDM &dm, QWidget *parent)
 }
 
 TfrmEdWork::~TfrmEdWork() = default;
-
-void TfrmEdWork::keyPressEvent(QKeyEvent *event)
-{
-    if (isDialogKeyToIgnore(event->key())) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
 // The post carries only the columns typed into; the digest is the server's
 // (its triggers compute it from the password), never sent from here.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "fixeddialog.h"
 #include <memory>
 
 namespace Ui {
@@ -10,7 +10,7 @@ class TDM;
 
 // The card of the employees list's current row, new or existing. Hidden
 // when it closes, until the program ends.
-class TfrmEdWork : public QDialog {
+class TfrmEdWork : public ui::FixedDialog {
     Q_OBJECT
 public:
     TfrmEdWork(TDM &dm, QWidget *parent);
@@ -19,9 +19,6 @@ public:
     void btnOkClick();
     void btnNoClick();
     Ui::TfrmEdWork *form() { return ui.get(); }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     std::unique_ptr<Ui::TfrmEdWork> ui;

@@ -5,11 +5,8 @@
 #include "dbforms.h"
 #include "handler.h"
 
-#include <QKeyEvent>
-
 TfrmInfo::TfrmInfo(TDM &dm, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint),
+    : ui::FixedDialog(parent),
       ui(std::make_unique<Ui::TfrmInfo>()), DM(dm)
 {
     ui->setupUi(this);
@@ -27,15 +24,6 @@ TfrmInfo::TfrmInfo(TDM &dm, QWidget *parent)
 }
 
 TfrmInfo::~TfrmInfo() = default;
-
-void TfrmInfo::keyPressEvent(QKeyEvent *event)
-{
-    if (isDialogKeyToIgnore(event->key())) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
 void TfrmInfo::btn1Click()
 {

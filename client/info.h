@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "fixeddialog.h"
 #include <memory>
 
 namespace Ui {
@@ -10,7 +10,7 @@ class TDM;
 
 // The organization's one row of details: typing starts the change (or the
 // row itself on a new database), "ОК" saves it. Hidden when it closes.
-class TfrmInfo : public QDialog {
+class TfrmInfo : public ui::FixedDialog {
     Q_OBJECT
 public:
     TfrmInfo(TDM &dm, QWidget *parent);
@@ -18,9 +18,6 @@ public:
 
     void btn1Click();
     Ui::TfrmInfo *form() { return ui.get(); }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     std::unique_ptr<Ui::TfrmInfo> ui;

@@ -7,7 +7,6 @@
 #include "handler.h"
 #include "messagebox.h"
 
-#include <QKeyEvent>
 #include <QShowEvent>
 
 namespace {
@@ -35,8 +34,7 @@ QList<ui::GridColumn> clientColumns()
 } // namespace
 
 TfrmKlients::TfrmKlients(TDM &dm, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint),
+    : ui::FixedDialog(parent),
       ui(std::make_unique<Ui::TfrmKlients>()), DM(dm)
 {
     ui->setupUi(this);
@@ -61,15 +59,6 @@ void TfrmKlients::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!event->spontaneous())
         ui::runGuarded([this] { FormShow(); });
-}
-
-void TfrmKlients::keyPressEvent(QKeyEvent *event)
-{
-    if (isDialogKeyToIgnore(event->key())) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 // Clients added since the last show may be wider than the columns were.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "fixeddialog.h"
 #include <memory>
 
 namespace Ui {
@@ -9,7 +9,7 @@ class TfrmKlients;
 class TDM;
 
 // The list of clients. Hidden when it closes, until the program ends.
-class TfrmKlients : public QDialog {
+class TfrmKlients : public ui::FixedDialog {
     Q_OBJECT
 public:
     TfrmKlients(TDM &dm, QWidget *parent);
@@ -22,7 +22,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void FormShow();

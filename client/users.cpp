@@ -7,8 +7,6 @@
 #include "handler.h"
 #include "messagebox.h"
 
-#include <QKeyEvent>
-
 namespace {
 QList<ui::GridColumn> employeeColumns()
 {
@@ -27,8 +25,7 @@ QList<ui::GridColumn> employeeColumns()
 } // namespace
 
 TfrmUsers::TfrmUsers(TDM &dm, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint),
+    : ui::FixedDialog(parent),
       ui(std::make_unique<Ui::TfrmUsers>()), DM(dm)
 {
     ui->setupUi(this);
@@ -45,15 +42,6 @@ TfrmUsers::TfrmUsers(TDM &dm, QWidget *parent)
 }
 
 TfrmUsers::~TfrmUsers() = default;
-
-void TfrmUsers::keyPressEvent(QKeyEvent *event)
-{
-    if (isDialogKeyToIgnore(event->key())) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
 void TfrmUsers::btn1Click()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "fixeddialog.h"
 #include <memory>
 
 namespace Ui {
@@ -9,7 +9,7 @@ class TfrmUsers;
 class TDM;
 
 // The list of employees. Hidden when it closes, until the program ends.
-class TfrmUsers : public QDialog {
+class TfrmUsers : public ui::FixedDialog {
     Q_OBJECT
 public:
     TfrmUsers(TDM &dm, QWidget *parent);
@@ -19,9 +19,6 @@ public:
     void ToolButton1Click();
     void btn2Click();
     Ui::TfrmUsers *form() { return ui.get(); }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     std::unique_ptr<Ui::TfrmUsers> ui;

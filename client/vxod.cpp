@@ -6,11 +6,10 @@
 #include "handler.h"
 #include "messagebox.h"
 
-#include <QKeyEvent>
+#include <QShowEvent>
 
 TfrmLogin::TfrmLogin(TDM &dm, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
-                          | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : ui::FixedDialog(parent),
       ui(std::make_unique<Ui::TfrmLogin>()),
       UserQuery(dm.UniMySql, QStringLiteral("UserQuery"),
                 QStringLiteral("select name_sot from sotrudniki order by name_sot")),
@@ -30,20 +29,6 @@ void TfrmLogin::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!event->spontaneous())
         ui::runGuarded([this] { FormShow(); });
-}
-
-// Enter and Esc press neither button.
-void TfrmLogin::keyPressEvent(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        event->accept();
-        return;
-    default:
-        QDialog::keyPressEvent(event);
-    }
 }
 
 void TfrmLogin::FormShow()

@@ -2,7 +2,7 @@
 
 #include "dataset.h"
 
-#include <QDialog>
+#include "fixeddialog.h"
 #include <memory>
 
 namespace Ui {
@@ -13,7 +13,7 @@ class TDM;
 
 // The sign-in dialog: an employee's name from the list and the password,
 // checked against the digest the server keeps.
-class TfrmLogin : public QDialog {
+class TfrmLogin : public ui::FixedDialog {
     Q_OBJECT
 public:
     TfrmLogin(TDM &dm, QWidget *parent = nullptr);
@@ -27,7 +27,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void FormShow();

@@ -7,12 +7,10 @@
 #include "handler.h"
 
 #include <QDateTime>
-#include <QKeyEvent>
 #include <QShowEvent>
 
 TfrmZayavka::TfrmZayavka(TDM &dm, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint),
+    : ui::FixedDialog(parent),
       ui(std::make_unique<Ui::TfrmZayavka>()), DM(dm)
 {
     ui->setupUi(this);
@@ -68,15 +66,6 @@ void TfrmZayavka::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!event->spontaneous())
         ui::runGuarded([this] { FormShow(); });
-}
-
-void TfrmZayavka::keyPressEvent(QKeyEvent *event)
-{
-    if (isDialogKeyToIgnore(event->key())) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void TfrmZayavka::FormShow()

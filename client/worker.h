@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "fixeddialog.h"
 #include <memory>
 
 namespace Ui {
@@ -10,7 +10,7 @@ class TDM;
 
 // The request card: a new or an existing request of the register's current
 // row. It destroys itself when it closes.
-class TfrmZayavka : public QDialog {
+class TfrmZayavka : public ui::FixedDialog {
     Q_OBJECT
 public:
     TfrmZayavka(TDM &dm, QWidget *parent);
@@ -22,7 +22,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void FormShow();
