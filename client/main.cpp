@@ -12,6 +12,7 @@
 #include "kl.h"
 #include "messagebox.h"
 #include "roles.h"
+#include "toolbarcustomizer.h"
 #include "users.h"
 #include "worker.h"
 
@@ -115,7 +116,7 @@ void TfrmMain::setRange(const QDateTime &start, const QDateTime &end)
 
 void TfrmMain::buildToolBar()
 {
-    auto *bar = addToolBar(QStringLiteral("ToolBar1"));
+    auto *bar = ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
     bar->setObjectName(QStringLiteral("ToolBar1"));
     bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     bar->setIconSize(QSize(32, 32));
@@ -144,13 +145,21 @@ void TfrmMain::buildToolBar()
 
     for (QAction *a : {ToolButton8, btnAddz, btnEdZ, btnDelZ, btnDia, btnRep, btnPrint, ToolButton6}) {
         bar->addAction(a);
-        if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(a))) {
+        a->setEnabled(a == ToolButton8 || a == ToolButton6);
+    }
+    shapeToolButtons();
+    // Rearranged for the rest of the run; nothing is saved.
+    ui::ToolBarCustomizer::enable(bar, [this] { shapeToolButtons(); });
+}
+
+void TfrmMain::shapeToolButtons()
+{
+    for (QAction *a : ToolBar1->actions())
+        if (auto *button = qobject_cast<QToolButton *>(ToolBar1->widgetForAction(a))) {
             button->setMinimumWidth(86);
             if (a == btnRep)
                 button->setPopupMode(QToolButton::InstantPopup);
         }
-        a->setEnabled(a == ToolButton8 || a == ToolButton6);
-    }
 }
 
 void TfrmMain::buildMainMenu()

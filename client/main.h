@@ -7,6 +7,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QToolBar;
 class TDM;
 namespace ui {
 class DataGrid;
@@ -85,6 +86,7 @@ public:
     void SetStats(const QString &priority);
 
     // Tool bar.
+    QToolBar *ToolBar1 = nullptr;
     QAction *ToolButton8 = nullptr;
     QAction *btnAddz = nullptr;
     QAction *btnEdZ = nullptr;
@@ -135,6 +137,7 @@ public:
 private:
     void FormCreate(const QDate &today);
     void buildToolBar();
+    void shapeToolButtons();
     void buildMainMenu();
     void buildPopupMenu();
     void buildGrid();

@@ -19,6 +19,7 @@
 #include "ui_main.h"
 #include "ui_vxod.h"
 #include "ui_worker.h"
+#include "toolbarcustomizer.h"
 #include "users.h"
 #include "vxod.h"
 #include "worker.h"
@@ -122,6 +123,10 @@ void renderClient(const QString &clientFolder)
     saveWithMenu(frmMain, frmMain.N1, menuAt(frmMain.N1), QStringLiteral("main-menu-base"));
     saveWithMenu(frmMain, frmMain.workMenu, QPoint(300, menuBarHeight + 160), QStringLiteral("main-popup"));
     saveWithMenu(frmMain, frmMain.ReportMenu, QPoint(440, menuBarHeight + 60), QStringLiteral("main-reports"));
+    {
+        ui::ToolBarCustomizer customizer(frmMain.ToolBar1);
+        save(customizer, QStringLiteral("toolbar-customize"));
+    }
 
     frmMain.EditZayavka();
     if (auto *card = frmMain.findChild<TfrmZayavka *>()) {

@@ -2,6 +2,7 @@
 #include "engine.h"
 #include "messagerecorder.h"
 #include "roles.h"
+#include "toolbarcustomizer.h"
 #include "testmain.h"
 #include "vxod.h"
 #include "testserver.h"
@@ -10,6 +11,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace testsupport;
@@ -27,6 +32,7 @@ private slots:
     void deleteAsksAndObeysRole();
     void priorityItems_data();
     void priorityItems();
+    void toolBarRearranged();
     void directoriesByRole_data();
     void directoriesByRole();
 };
@@ -216,6 +222,29 @@ void TestMainWindow::directoriesByRole()
     QVERIFY(open(f.frmMain->N7, "TfrmKlients"));
     QCOMPARE(open(f.frmMain->N6, "TfrmInfo"), admin);
     QCOMPARE(open(f.frmMain->N8, "TfrmUsers"), admin);
+}
+
+void TestMainWindow::toolBarRearranged()
+{
+    ClientFixture f;
+    TfrmMain &w = *f.frmMain;
+    ui::ToolBarCustomizer dialog(w.ToolBar1);
+    dialog.list()->setCurrentRow(7); // "Выход" to the front
+    for (int i = 0; i < 7; ++i)
+        dialog.moveCurrent(-1);
+    dialog.list()->findItems(QStringLiteral("Печать"), Qt::MatchExactly).first()->setCheckState(Qt::Unchecked);
+    dialog.apply();
+    QCOMPARE(w.ToolBar1->actions().first(), w.ToolButton6);
+    QVERIFY(!w.btnPrint->isVisible());
+    // The buttons still act, the report button still drops its menu.
+    auto *reports = qobject_cast<QToolButton *>(w.ToolBar1->widgetForAction(w.btnRep));
+    QCOMPARE(reports->popupMode(), QToolButton::InstantPopup);
+    QVERIFY(reports->width() >= 86);
+    MessageRecorder boxes; // no connect.ini yet: the default error box
+    QSignalSpy connects(w.ToolButton8, &QAction::triggered);
+    QTest::mouseClick(w.ToolBar1->widgetForAction(w.ToolButton8), Qt::LeftButton);
+    QCOMPARE(connects.size(), 1);
+    QCOMPARE(boxes.messages().size(), 1);
 }
 
 TARVESK_TEST_MAIN(TestMainWindow)
