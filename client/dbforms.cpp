@@ -5,6 +5,7 @@
 #include "dbedit.h"
 #include "dblookupcombobox.h"
 #include "dbmemo.h"
+#include "messagebox.h"
 
 #include <QWidget>
 
@@ -28,4 +29,18 @@ void writeControlsIntoRow(QWidget *dialog)
     writeAll<ui::DBComboBox>(dialog);
     writeAll<ui::DBLookupComboBox>(dialog);
     writeAll<ui::DBDateTimeEdit>(dialog);
+}
+
+void postFromDialog(QWidget *dialog, data::Dataset &dataset)
+{
+    if (!dataset.isEditing())
+        return;
+    writeControlsIntoRow(dialog);
+    dataset.post();
+}
+
+void confirmAndDelete(data::Dataset &dataset)
+{
+    if (ui::confirm(QStringLiteral("Вы действительно хотите удалить запись?")))
+        dataset.remove();
 }

@@ -1,8 +1,18 @@
 #pragma once
 
 class QWidget;
+namespace data {
+class Dataset;
+}
 
 // Writes what every data-aware control of a dialog shows into its row, the
 // one that still has the focus included, before the dialog posts. A value the
 // row cannot take (a cost that is not a number) raises.
 void writeControlsIntoRow(QWidget *dialog);
+
+// A card's "ОК": when its dataset has a pending row, writes what the card's
+// controls show into it and posts it.
+void postFromDialog(QWidget *dialog, data::Dataset &dataset);
+
+// A list's "Удалить": asks, and deletes the current row only on Yes.
+void confirmAndDelete(data::Dataset &dataset);

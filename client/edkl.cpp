@@ -30,11 +30,7 @@ TfrmEdklient::~TfrmEdklient() = default;
 
 void TfrmEdklient::btn1Click()
 {
-    data::Table &t = DM.TableKlients;
-    if (t.isEditing()) {
-        writeControlsIntoRow(this);
-        t.post();
-    }
+    postFromDialog(this, DM.TableKlients);
     close();
 }
 

@@ -35,11 +35,7 @@ TfrmEdWork::~TfrmEdWork() = default;
 // (its triggers compute it from the password), never sent from here.
 void TfrmEdWork::btnOkClick()
 {
-    data::Table &t = DM.TableSotrud;
-    if (t.isEditing()) {
-        writeControlsIntoRow(this);
-        t.post();
-    }
+    postFromDialog(this, DM.TableSotrud);
     close();
 }
 

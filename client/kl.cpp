@@ -5,7 +5,6 @@
 #include "dbforms.h"
 #include "edkl.h"
 #include "handler.h"
-#include "messagebox.h"
 
 #include <QShowEvent>
 
@@ -83,6 +82,5 @@ void TfrmKlients::btnEdClick()
 
 void TfrmKlients::btnDeClick()
 {
-    if (ui::confirm(QStringLiteral("Вы действительно хотите удалить запись?")))
-        DM.TableKlients.remove();
+    confirmAndDelete(DM.TableKlients);
 }

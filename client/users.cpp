@@ -5,7 +5,6 @@
 #include "dbforms.h"
 #include "edw.h"
 #include "handler.h"
-#include "messagebox.h"
 
 namespace {
 QList<ui::GridColumn> employeeColumns()
@@ -59,6 +58,5 @@ void TfrmUsers::ToolButton1Click()
 
 void TfrmUsers::btn2Click()
 {
-    if (ui::confirm(QStringLiteral("Вы действительно хотите удалить запись?")))
-        DM.TableSotrud.remove();
+    confirmAndDelete(DM.TableSotrud);
 }

@@ -48,11 +48,6 @@ bool Connection::isOpen() const
     return QSqlDatabase::database(name_, false).isOpen();
 }
 
-QSqlDriver *Connection::driver()
-{
-    return database().driver();
-}
-
 void Connection::open()
 {
     if (isOpen())

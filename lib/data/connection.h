@@ -59,7 +59,6 @@ public:
     }
 
     QSqlDatabase database() { return QSqlDatabase::database(name_, false); }
-    QSqlDriver *driver();
 
     // The error event: receives each error with the in/out flag "raise",
     // true on entry.
