@@ -1,5 +1,6 @@
 #include "engine.h"
 
+#include "cp1251.h"
 #include "error.h"
 
 #include <QCryptographicHash>
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <array>
 
@@ -83,58 +83,6 @@ QString valueOf(const QStringList &lines, QStringView key)
             return line.mid(eq + 1);
     }
     return {};
-}
-
-// Windows-1251 bytes 0x80..0xBF; 0xC0..0xFF are U+0410..U+044F in order.
-// 0x98 has no character and maps to U+0098, as the ICU table does.
-constexpr char16_t cp1251High[64] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
-    0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122,
-    0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
-    0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
-    0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
-};
-
-// For Qt builds without ICU (Windows): the bytes the ICU encoder gives for
-// every character Windows-1251 holds, so a password hashes alike everywhere.
-// Any other character becomes 0x1A; ICU writes nothing instead for a few
-// invisible ones (zero-width marks, variation selectors, U+FEFF).
-QByteArray cp1251Fallback(const QString &text)
-{
-    constexpr char substitute = '\x1A';
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c >= 0x0410 && c <= 0x044F) {
-            out += char(0xC0 + (c - 0x0410));
-        } else if (QChar::isHighSurrogate(c)) {
-            // A pair is one character and gets one substitute.
-            if (i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-                ++i;
-            out += substitute;
-        } else {
-            char byte = substitute;
-            for (int k = 0; k < 64; ++k) {
-                if (cp1251High[k] == c) {
-                    byte = char(0x80 + k);
-                    break;
-                }
-            }
-            out += byte;
-        }
-    }
-    return out;
-}
-
-QByteArray cp1251Bytes(const QString &text)
-{
-    QStringEncoder encoder("windows-1251");
-    if (encoder.isValid())
-        return encoder.encode(text);
-    return cp1251Fallback(text);
 }
 
 } // namespace
@@ -275,5 +223,5 @@ void WriteSettings(const QString &folder, const ConnectSettings &settings)
 
 QString Md5Hex(const QString &text)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(cp1251Bytes(text), QCryptographicHash::Md5).toHex());
+    return QString::fromLatin1(QCryptographicHash::hash(data::cp1251::encode(text), QCryptographicHash::Md5).toHex());
 }

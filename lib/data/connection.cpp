@@ -1,5 +1,7 @@
 #include "connection.h"
 
+#include "decimal.h"
+
 #include <QAtomicInt>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -22,6 +24,7 @@ QString serverMessage(const QSqlError &error)
 
 Connection::Connection(QObject *parent) : QObject(parent), name_(uniqueConnectionName())
 {
+    registerDecimalType();
     QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name_);
 }
 
@@ -58,7 +61,9 @@ void Connection::open()
     db.setUserName(user_);
     db.setPassword(password_);
     db.setDatabaseName(database_);
-    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(connectTimeoutSeconds));
+    // Found rows, not changed rows: an update that writes the values a row
+    // already holds still counts as finding it.
+    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;CLIENT_FOUND_ROWS").arg(connectTimeoutSeconds));
     if (!db.open()) {
         const QSqlError err = db.lastError();
         db.close();
@@ -86,11 +91,21 @@ void Connection::raiseQueryError(const QSqlError &error)
     report(ServerError(serverMessage(error), code));
 }
 
-QSqlQuery Connection::exec(const QString &sql, const QVariantList &values)
+QSqlQuery Connection::newQuery(const QString &sql)
 {
     open();
+    if (beforeStatement)
+        beforeStatement(sql);
     QSqlQuery q(database());
     q.setForwardOnly(true);
+    // Decimals arrive as their exact text, never through a double.
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    return q;
+}
+
+QSqlQuery Connection::exec(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q = newQuery(sql);
     if (values.isEmpty()) {
         if (!q.exec(sql))
             raiseQueryError(q.lastError());
@@ -107,9 +122,7 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantList &values)
 
 QSqlQuery Connection::execNamed(const QString &sql, const QVariantMap &values)
 {
-    open();
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
+    QSqlQuery q = newQuery(sql);
     if (!q.prepare(sql))
         raiseQueryError(q.lastError());
     for (auto it = values.begin(); it != values.end(); ++it)

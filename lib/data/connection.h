@@ -60,6 +60,9 @@ public:
 
     QSqlDatabase database() { return QSqlDatabase::database(name_, false); }
 
+    // Called with each statement just before it is sent (tests cut the link here).
+    std::function<void(const QString &sql)> beforeStatement;
+
     // The error event: receives each error with the in/out flag "raise",
     // true on entry.
     std::function<void(const Error &, bool &raise)> onError;
@@ -70,6 +73,7 @@ signals:
 
 private:
     void closeIfChanged(bool changed);
+    QSqlQuery newQuery(const QString &sql);
 
     QString name_;
     QString server_;

@@ -1,11 +1,13 @@
 #include "dataset.h"
 
+#include "cp1251.h"
+#include "decimal.h"
 #include "resultreader.h"
 
 #include <QDateTime>
 #include <QSqlField>
 #include <QSqlRecord>
-#include <QStringEncoder>
+#include <QLocale>
 #include <algorithm>
 #include <functional>
 
@@ -18,23 +20,38 @@ QString quoted(const QString &identifier)
     return QLatin1Char('`') + identifier + QLatin1Char('`');
 }
 
-// Datetimes come back as wall-clock values of the server; keep them that way.
-QVariant fromServer(const QVariant &v)
-{
-    if (v.isNull())
-        return QVariant();
-    if (v.typeId() == QMetaType::QDateTime) {
-        const QDateTime dt = v.toDateTime();
-        return QDateTime(dt.date(), dt.time());
-    }
-    return v;
-}
-
+// Date-times are wall-clock values, whichever form they were kept in.
 bool sameValue(const QVariant &a, const QVariant &b)
 {
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull();
+    if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime) {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return x.date() == y.date() && x.time() == y.time();
+    }
     return a == b;
+}
+
+// Stored date-times are wall-clock values kept in UTC form; callers get them local.
+QVariant shownValue(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = v.toDateTime();
+        if (dt.timeSpec() == Qt::UTC)
+            return QDateTime(dt.date(), dt.time());
+    }
+    return v;
+}
+
+// The one form rows keep date-times in, whoever built the value.
+QVariant storedForm(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = v.toDateTime();
+        if (dt.timeSpec() != Qt::UTC)
+            return QDateTime(dt.date(), dt.time(), Qt::UTC);
+    }
+    return v;
 }
 
 } // namespace
@@ -49,6 +66,8 @@ QVariant wireValue(const QVariant &value)
     case QMetaType::QDate:
         return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     default:
+        if (value.metaType() == QMetaType::fromType<Decimal>())
+            return value.value<Decimal>().toString();
         return value;
     }
 }
@@ -271,14 +290,7 @@ QVariant Dataset::value(int row, int field) const
 
 QVariant Dataset::storedCell(int row, int field) const
 {
-    const QVariant &v = cell(row, field);
-    // Stored date-times are wall-clock values kept in UTC form.
-    if (v.typeId() == QMetaType::QDateTime) {
-        const QDateTime dt = v.toDateTime();
-        if (dt.timeSpec() == Qt::UTC)
-            return QDateTime(dt.date(), dt.time());
-    }
-    return v;
+    return shownValue(cell(row, field));
 }
 
 QVariant Dataset::fieldValue(int field) const
@@ -310,7 +322,7 @@ void Dataset::setFieldValue(int field, const QVariant &v)
     requireEditing();
     if (field < 0 || field >= fields_.size())
         fail(QStringLiteral("Field index %1 out of range").arg(field));
-    QVariant stored = v;
+    QVariant stored = coerced(field, v);
     if (stored.typeId() == QMetaType::QString && stored.toString().isNull())
         stored = QVariant();
     if (sameValue(pending_[field], stored))
@@ -366,17 +378,52 @@ void Dataset::endPendingChange()
         cancel();
 }
 
+void Dataset::setFieldLabel(const QString &field, const QString &label)
+{
+    labels_.insert(field.toLower(), label);
+}
+
+QString Dataset::fieldLabel(int field) const
+{
+    if (field < 0 || field >= fields_.size())
+        return {};
+    return labels_.value(fields_[field].name.toLower(), fields_[field].name);
+}
+
 void Dataset::checkStorable() const
 {
     for (int f = 0; f < fields_.size(); ++f) {
         if (!changedFields_[size_t(f)] || pending_[f].typeId() != QMetaType::QString)
             continue;
-        QStringEncoder encoder("windows-1251");
-        (void)encoder.encode(pending_[f].toString());
-        if (encoder.hasError())
+        if (cp1251::firstUnencodable(pending_[f].toString()) >= 0)
             fail(QStringLiteral("Поле «%1» содержит символы, которые нельзя сохранить в базе "
-                                "(кодировка Windows-1251)").arg(fields_[f].name));
+                                "(кодировка Windows-1251)").arg(fieldLabel(f)));
     }
+}
+
+// Money keeps its exact decimal form whatever a control hands over.
+QVariant Dataset::coerced(int field, const QVariant &value) const
+{
+    const Field &f = fields_[field];
+    if (value.isNull() || f.type != QMetaType::fromType<Decimal>() || value.metaType() == f.type)
+        return value;
+    std::optional<Decimal> d;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        d = Decimal::fromInt(value.toLongLong());
+        break;
+    case QMetaType::Double:
+        d = Decimal::fromString(QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest));
+        break;
+    default:
+        if (value.toString().trimmed().isEmpty())
+            return QVariant();
+        d = Decimal::fromString(value.toString());
+    }
+    if (!d)
+        fail(QStringLiteral("Значение «%1» поля «%2» не является числом").arg(value.toString(), fieldLabel(field)));
+    return QVariant::fromValue(d->scale() > f.scale ? d->rescaled(f.scale) : *d);
 }
 
 void Dataset::post()
@@ -387,25 +434,111 @@ void Dataset::post()
         postInsert();
     else
         postUpdate();
+}
+
+namespace {
+
+// An exact comparison for the WHERE of a write: texts byte for byte (the
+// tables' collation ignores case and trailing blanks), NULL equal to NULL.
+QString sameAs(const Field &f)
+{
+    const QString column = quoted(f.name);
+    if (f.type.id() == QMetaType::QString)
+        return column + QStringLiteral(" <=> ? COLLATE utf8mb4_nopad_bin");
+    if (f.type == QMetaType::fromType<Decimal>())
+        return column + QStringLiteral(" <=> CAST(? AS DECIMAL(65,30))");
+    if (f.type.id() == QMetaType::QDateTime)
+        return column + QStringLiteral(" <=> CAST(? AS DATETIME(6))");
+    return column + QStringLiteral(" <=> ?");
+}
+
+QString valueText(const QVariant &v)
+{
+    if (v.isNull())
+        return QStringLiteral("пусто");
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        return v.value<Decimal>().toString(QLocale().decimalPoint().front());
+    if (v.typeId() == QMetaType::QDateTime)
+        return QLocale().toString(v.toDateTime(), QLocale::ShortFormat);
+    return QStringLiteral("«%1»").arg(v.toString());
+}
+
+} // namespace
+
+// Names the row by its key and by what this desk read of the compared
+// fields; a table without a key by every value it read.
+QString Dataset::whereRow(const std::vector<bool> &compared, QVariantList &values) const
+{
+    const QString key = keyField();
+    QStringList terms;
+    if (!key.isEmpty()) {
+        terms << quoted(key) + QStringLiteral(" = ?");
+        values << wireValue(cell(current_, fieldIndex(key)));
+    }
+    for (int f = 0; f < fields_.size(); ++f) {
+        if (!key.isEmpty() && !compared[size_t(f)])
+            continue;
+        terms << sameAs(fields_[f]);
+        values << wireValue(storedCell(current_, f));
+    }
+    return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND ")) + QStringLiteral(" LIMIT 1");
+}
+
+// The row as it is stored now: by key, or for a table without a key the
+// row at the same place; nullopt when it is gone.
+std::optional<QVariantList> Dataset::readStoredRow(const QVariant &key) const
+{
+    const QString keyName = keyField();
+    QSqlQuery q = keyName.isEmpty()
+                          ? connection_.exec(QStringLiteral("SELECT * FROM %1").arg(quoted(updateTable())))
+                          : connection_.exec(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?")
+                                                     .arg(quoted(updateTable()), quoted(keyName)),
+                                             {wireValue(key)});
+    QList<Field> fields;
+    std::vector<QVariant> cells;
+    readResult(q, false, fields, cells);
+    const int rows = fields.isEmpty() ? 0 : int(cells.size() / size_t(fields.size()));
+    const int row = keyName.isEmpty() ? current_ : 0;
+    if (row < 0 || row >= rows)
+        return std::nullopt;
+    QVariantList out = QVariantList(fields_.size());
+    for (int i = 0; i < fields.size(); ++i) {
+        const int f = findField(fields[i].name);
+        if (f >= 0)
+            out[f] = cells[size_t(row) * size_t(fields.size()) + size_t(i)];
+    }
+    return out;
+}
+
+// What the server made of a row it accepted (keys, triggers, rounding). The
+// write is done by now, so a failed read keeps what was sent.
+QVariantList Dataset::readBack(const QVariantList &written, const QVariant &key) const
+{
+    if (keyField().isEmpty() || key.isNull())
+        return written;
+    try {
+        if (const auto stored = readStoredRow(key))
+            return *stored;
+    } catch (const Error &) {
+    }
+    return written;
+}
+
+// From here on the post cannot fail: the local rows take the written row.
+void Dataset::finishPost(const QVariantList &row)
+{
+    const bool inserting = state_ == DatasetState::Insert;
+    const int at = inserting ? storedRows() : current_;
+    if (inserting)
+        for (const QVariant &v : row)
+            cells_.push_back(storedForm(v));
+    else
+        for (int f = 0; f < fields_.size(); ++f)
+            cell(at, f) = storedForm(row[f]);
     pending_.clear();
     modified_ = false;
     setState(DatasetState::Browse);
-}
-
-QString Dataset::whereOldRow(QVariantList &values) const
-{
-    const QString key = keyField();
-    if (!key.isEmpty()) {
-        values << wireValue(cell(current_, fieldIndex(key)));
-        return QStringLiteral(" WHERE %1 = ?").arg(quoted(key));
-    }
-    // No key: the one row equal to the old values, NULLs included.
-    QStringList terms;
-    for (int f = 0; f < fields_.size(); ++f) {
-        terms << quoted(fields_[f].name) + QStringLiteral(" <=> ?");
-        values << wireValue(cell(current_, f));
-    }
-    return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND ")) + QStringLiteral(" LIMIT 1");
+    emit rowChanged(at);
 }
 
 void Dataset::postInsert()
@@ -423,18 +556,25 @@ void Dataset::postInsert()
                             .arg(quoted(updateTable()), columns.join(QStringLiteral(", ")),
                                  marks.join(QStringLiteral(", ")));
     QSqlQuery q = connection_.exec(sql, values);
-    const int row = storedRows();
-    cells_.insert(cells_.end(), pending_.begin(), pending_.end());
-    const QString key = keyField();
-    if (!key.isEmpty()) {
-        const QVariant id = q.lastInsertId();
-        cell(row, fieldIndex(key)) = id;
-        reloadRow(row, id);
+    QVariantList row = pending_;
+    QVariant id;
+    if (const QString key = keyField(); !key.isEmpty()) {
+        id = q.lastInsertId();
+        row[fieldIndex(key)] = id;
     }
-    emit rowChanged(row);
+    finishPost(readBack(row, id));
 }
 
-void Dataset::postUpdate()
+// A field this desk changes that another desk set to something else since
+// it was read. Both desks writing the same value is no clash.
+bool Dataset::isClash(int field, const QVariant &now) const
+{
+    return changedFields_[size_t(field)] && !sameValue(now, storedCell(current_, field))
+           && !sameValue(now, pending_[field]);
+}
+
+// One UPDATE of the changed fields; false when it found no row.
+bool Dataset::sendUpdate()
 {
     QStringList sets;
     QVariantList values;
@@ -444,33 +584,91 @@ void Dataset::postUpdate()
         sets << quoted(fields_[f].name) + QStringLiteral(" = ?");
         values << wireValue(pending_[f]);
     }
-    if (sets.isEmpty())
-        return;
     QString sql = QStringLiteral("UPDATE %1 SET %2").arg(quoted(updateTable()), sets.join(QStringLiteral(", ")));
-    sql += whereOldRow(values);
-    connection_.exec(sql, values);
-    for (int f = 0; f < fields_.size(); ++f)
-        cell(current_, f) = pending_[f];
-    const QString key = keyField();
-    if (!key.isEmpty())
-        reloadRow(current_, cell(current_, fieldIndex(key)));
-    emit rowChanged(current_);
+    sql += whereRow(changedFields_, values);
+    return connection_.exec(sql, values).numRowsAffected() > 0;
 }
 
-// Reads back what the server stored (triggers, defaults, rounding).
-void Dataset::reloadRow(int row, const QVariant &key)
+void Dataset::postUpdate()
 {
-    QSqlQuery q = connection_.exec(
-        QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(quoted(updateTable()), quoted(keyField())),
-        {wireValue(key)});
-    if (!q.next())
+    if (std::none_of(changedFields_.begin(), changedFields_.end(), [](bool b) { return b; })) {
+        finishPost(pending_);
         return;
-    const QSqlRecord record = q.record();
-    for (int i = 0; i < record.count(); ++i) {
-        const int f = findField(record.fieldName(i));
-        if (f >= 0)
-            cell(row, f) = fromServer(q.value(i));
     }
+    const QString key = keyField();
+    const QVariant keyValue = key.isEmpty() ? QVariant() : cell(current_, fieldIndex(key));
+    // A table without a key names its row by every value, so a change of
+    // another field alone also misses it: read it again and try once more.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (sendUpdate()) {
+            finishPost(readBack(pending_, keyValue));
+            return;
+        }
+        const std::optional<QVariantList> now = readStoredRow(keyValue);
+        if (!now)
+            rowDeletedElsewhere();
+        bool clash = false;
+        for (int f = 0; f < fields_.size(); ++f)
+            if (isClash(f, (*now)[f]))
+                clash = true;
+        if (clash)
+            rowChangedElsewhere(*now);
+        // Only fields this desk left alone moved on: take them and write again.
+        for (int f = 0; f < fields_.size(); ++f) {
+            cell(current_, f) = (*now)[f];
+            if (!changedFields_[size_t(f)])
+                pending_[f] = shownValue((*now)[f]);
+        }
+        emit rowChanged(current_);
+    }
+    rowChangedElsewhere(*readStoredRow(keyValue));
+}
+
+// Nothing was written: the row takes what is stored now, fields this desk did
+// not change follow it, and the changed ones keep what was typed.
+void Dataset::rowChangedElsewhere(const QVariantList &now)
+{
+    QList<RowConflictError::FieldConflict> clashes;
+    QStringList lines;
+    for (int f = 0; f < fields_.size(); ++f) {
+        const QVariant read = storedCell(current_, f);
+        if (isClash(f, now[f])) {
+            clashes.append({f, fieldLabel(f), read, shownValue(now[f]), pending_[f]});
+            lines << QStringLiteral("«%1»: сейчас %2, у вас %3").arg(fieldLabel(f), valueText(now[f]), valueText(pending_[f]));
+        }
+        cell(current_, f) = now[f];
+        if (!changedFields_[size_t(f)])
+            pending_[f] = shownValue(now[f]);
+    }
+    emit rowChanged(current_);
+    QString message = QStringLiteral("Запись изменена другим пользователем, ваши изменения не сохранены.");
+    if (!lines.isEmpty())
+        message += QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
+    throw RowConflictError(RowConflictError::Kind::Changed, message, clashes);
+}
+
+// The row is gone: it leaves the rows, and what was typed becomes a new row
+// that a post inserts and cancel drops, so nothing typed is lost.
+void Dataset::rowDeletedElsewhere()
+{
+    const int row = current_;
+    const auto n = size_t(fields_.size());
+    cells_.erase(cells_.begin() + qsizetype(size_t(row) * n), cells_.begin() + qsizetype(size_t(row + 1) * n));
+    for (int f = 0; f < fields_.size(); ++f) {
+        if (fields_[f].autoValue)
+            pending_[f] = QVariant();
+        changedFields_[size_t(f)] = !pending_[f].isNull();
+    }
+    modified_ = true;
+    current_ = storedRows();
+    state_ = DatasetState::Insert;
+    emit stateChanged(state_);
+    emit reloaded();
+    emit currentRowChanged(current_);
+    throw RowConflictError(RowConflictError::Kind::Deleted,
+                           QStringLiteral("Запись удалена другим пользователем, ваши изменения не сохранены. "
+                                          "Введённые значения остались: их можно сохранить как новую запись "
+                                          "или отменить."));
 }
 
 void Dataset::cancel()
@@ -504,14 +702,25 @@ void Dataset::remove()
     if (isEmpty())
         fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
     QVariantList values;
-    const QString sql = QStringLiteral("DELETE FROM %1").arg(quoted(updateTable())) + whereOldRow(values);
-    connection_.exec(sql, values);
+    const bool keyed = !keyField().isEmpty();
+    const QString sql = QStringLiteral("DELETE FROM %1").arg(quoted(updateTable()))
+                        + whereRow(std::vector<bool>(size_t(fields_.size()), false), values);
+    const bool found = connection_.exec(sql, values).numRowsAffected() > 0;
+    if (!found && !keyed) {
+        // Changed by another desk since it was read: show it as it is now.
+        refresh();
+        throw RowConflictError(RowConflictError::Kind::Changed,
+                               QStringLiteral("Запись изменена другим пользователем и не удалена."));
+    }
     const int row = current_;
     const auto n = fields_.size();
     cells_.erase(cells_.begin() + qsizetype(row) * n, cells_.begin() + qsizetype(row + 1) * n);
     emit rowRemoved(row);
     current_ = storedRows() > 0 ? qMin(row, storedRows() - 1) : -1;
     emit currentRowChanged(current_);
+    if (!found)
+        throw RowConflictError(RowConflictError::Kind::Deleted,
+                               QStringLiteral("Запись уже удалена другим пользователем."));
 }
 
 // ---- Table

@@ -4,6 +4,8 @@
 
 #include <QObject>
 #include <QVariant>
+#include <QHash>
+#include <optional>
 #include <vector>
 
 namespace data {
@@ -15,6 +17,29 @@ struct Field {
     QMetaType type;
     bool autoValue = false; // filled by the server (AUTO_INCREMENT)
     int size = 0;           // characters a text column holds; 0 for other types
+    int scale = 0;          // digits after the point of a DECIMAL column
+};
+
+// Another desk changed or deleted the row since this one read it; nothing
+// was written. The dataset already holds the row as it is stored now.
+class RowConflictError : public DataError {
+public:
+    enum class Kind { Changed, Deleted };
+    struct FieldConflict {
+        int field = -1;
+        QString label;
+        QVariant read;   // what this desk read
+        QVariant theirs; // what is stored now
+        QVariant mine;   // what this desk wants to write
+    };
+    RowConflictError(Kind kind, QString message, QList<FieldConflict> fields = {})
+        : DataError(std::move(message)), kind_(kind), fields_(std::move(fields)) {}
+    Kind kind() const { return kind_; }
+    const QList<FieldConflict> &fields() const { return fields_; }
+
+private:
+    Kind kind_;
+    QList<FieldConflict> fields_;
 };
 
 // Rows of one statement held in memory with one current row, shared by every
@@ -23,7 +48,10 @@ struct Field {
 //  - moving, appending or starting another change ends a pending change:
 //    posted when a field was changed, dropped otherwise;
 //  - a refused post leaves the state and the typed values as they were;
-//  - edit() on an empty dataset appends; edit() while a row is pending does nothing.
+//  - edit() on an empty dataset appends; edit() while a row is pending does nothing;
+//  - an update writes only the fields changed, and only while each of them
+//    still holds the value this desk read; a post completes whole or leaves
+//    the rows and the state as they were, and is never sent twice.
 class Dataset : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +83,9 @@ public:
     int fieldCount() const { return int(fields_.size()); }
     int findField(const QString &name) const; // -1 when missing
     int fieldIndex(const QString &name) const; // raises when missing
+    // The name a user knows a field by, for messages; the column name by default.
+    void setFieldLabel(const QString &field, const QString &label);
+    QString fieldLabel(int field) const;
 
     // A stored value, or the pending value on the pending row.
     QVariant value(int row, int field) const;
@@ -71,8 +102,17 @@ public:
 
     void append();
     void edit();
+    // Writes the pending row. When another desk changed a field this desk
+    // changes, nothing is written: the stored row is read again (fields this
+    // desk did not touch take the new values), the pending values stay, and
+    // RowConflictError names the fields; posting again then writes over
+    // theirs, cancel() takes theirs. When the row was deleted meanwhile, it
+    // leaves the rows and the pending values become a new row (post inserts
+    // them, cancel drops them).
     void post();
     void cancel();
+    // Deletes the current row; RowConflictError when it was already gone
+    // (it leaves the rows all the same).
     void remove();
     // Ends a pending change: posts when a field was changed, drops otherwise.
     void endPendingChange();
@@ -105,10 +145,17 @@ private:
     void requireEditing() const;
     void setState(DatasetState s);
     void checkStorable() const;
+    QVariant coerced(int field, const QVariant &value) const;
     void postInsert();
     void postUpdate();
-    QString whereOldRow(QVariantList &values) const;
-    void reloadRow(int row, const QVariant &key);
+    bool sendUpdate();
+    bool isClash(int field, const QVariant &now) const;
+    QString whereRow(const std::vector<bool> &compared, QVariantList &values) const;
+    std::optional<QVariantList> readStoredRow(const QVariant &key) const;
+    QVariantList readBack(const QVariantList &written, const QVariant &key) const;
+    [[noreturn]] void rowChangedElsewhere(const QVariantList &now);
+    [[noreturn]] void rowDeletedElsewhere();
+    void finishPost(const QVariantList &row);
     QVariant &cell(int row, int field) { return cells_[size_t(row) * size_t(fields_.size()) + size_t(field)]; }
     const QVariant &cell(int row, int field) const { return cells_[size_t(row) * size_t(fields_.size()) + size_t(field)]; }
     int storedRows() const { return fields_.isEmpty() ? 0 : int(cells_.size() / size_t(fields_.size())); }
@@ -122,6 +169,7 @@ private:
     QVariantList pending_;        // the row being edited or inserted
     std::vector<bool> changedFields_;
     bool modified_ = false;
+    QHash<QString, QString> labels_; // by lower-case field name; kept across opens
 };
 
 // A whole table, ordered by one column; changes go to the table by its

@@ -33,19 +33,25 @@ qint64 scaleUp(qint64 units, int by)
 
 } // namespace
 
-std::optional<Decimal> Decimal::fromString(QStringView text)
+namespace {
+
+template <class Char>
+std::optional<Decimal> parse(const Char *p, qsizetype n)
 {
-    text = text.trimmed();
+    auto at = [p](qsizetype i) { return char16_t(p[i]); };
+    while (n > 0 && QChar::isSpace(at(0)))
+        ++p, --n;
+    while (n > 0 && QChar::isSpace(at(n - 1)))
+        --n;
     qsizetype i = 0;
     bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        negative = text[i++] == u'-';
+    if (i < n && (at(i) == u'-' || at(i) == u'+'))
+        negative = at(i++) == u'-';
     qint64 units = 0;
-    int scale = 0;
-    int digits = 0;
+    int scale = 0, significant = 0, digits = 0;
     bool point = false;
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
+    for (; i < n; ++i) {
+        const char16_t c = at(i);
         if (c == u'.' || c == u',') {
             if (point)
                 return std::nullopt;
@@ -54,19 +60,30 @@ std::optional<Decimal> Decimal::fromString(QStringView text)
         }
         if (c < u'0' || c > u'9')
             return std::nullopt;
-        if (digits > 0 || c != u'0')
-            ++digits;
-        if (digits > 18 || scale >= maxScale)
+        ++digits;
+        if (significant > 0 || c != u'0')
+            ++significant;
+        if (significant > 18 || (point && scale >= Decimal::maxScale))
             return std::nullopt;
-        units = units * 10 + (c.unicode() - u'0');
+        units = units * 10 + (c - u'0');
         if (point)
             ++scale;
     }
-    // At least one digit, before or after the point.
-    const qsizetype signLength = (!text.isEmpty() && (text[0] == u'-' || text[0] == u'+')) ? 1 : 0;
-    if (text.size() - signLength - (point ? 1 : 0) <= 0)
+    if (digits == 0)
         return std::nullopt;
     return Decimal(negative ? -units : units, scale);
+}
+
+} // namespace
+
+std::optional<Decimal> Decimal::fromString(QStringView text)
+{
+    return parse(text.utf16(), text.size());
+}
+
+std::optional<Decimal> Decimal::fromLatin1(const char *text, qsizetype size)
+{
+    return parse(reinterpret_cast<const unsigned char *>(text), size);
 }
 
 Decimal Decimal::rescaled(int scale) const

@@ -22,6 +22,8 @@ public:
     // exponent ("-12.30", "0,1", ".5"); nullopt when it is not such a number
     // or does not fit in 18 digits.
     static std::optional<Decimal> fromString(QStringView text);
+    // The same for text as the server sends it.
+    static std::optional<Decimal> fromLatin1(const char *text, qsizetype size);
 
     qint64 units() const { return units_; }
     int scale() const { return scale_; }

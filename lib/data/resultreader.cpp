@@ -1,16 +1,29 @@
 #include "resultreader.h"
 
+#include "decimal.h"
+
 #include <QDateTime>
+#include <QFileInfo>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <mysql.h>
+
+#if defined(Q_OS_LINUX)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 Q_DECLARE_METATYPE(MYSQL_RES *)
 
 namespace data {
 
 namespace {
+
+bool isDecimal(int mysqlType)
+{
+    return mysqlType == MYSQL_TYPE_DECIMAL || mysqlType == MYSQL_TYPE_NEWDECIMAL;
+}
 
 QMetaType typeOf(const MYSQL_FIELD &f)
 {
@@ -25,9 +38,10 @@ QMetaType typeOf(const MYSQL_FIELD &f)
         return QMetaType::fromType<qlonglong>();
     case MYSQL_TYPE_FLOAT:
     case MYSQL_TYPE_DOUBLE:
+        return QMetaType::fromType<double>();
     case MYSQL_TYPE_DECIMAL:
     case MYSQL_TYPE_NEWDECIMAL:
-        return QMetaType::fromType<double>();
+        return QMetaType::fromType<Decimal>();
     case MYSQL_TYPE_DATE:
         return QMetaType::fromType<QDate>();
     case MYSQL_TYPE_DATETIME:
@@ -54,6 +68,14 @@ int digits(const char *p, int n)
     return v;
 }
 
+// The one form a date-time takes in the rows, whichever reader built it.
+QVariant storedDateTime(const QDate &date, const QTime &time)
+{
+    if (!date.isValid())
+        return QVariant(); // the zero date
+    return QDateTime(date, time.isValid() ? time : QTime(0, 0), Qt::UTC);
+}
+
 // "YYYY-MM-DD HH:MM:SS[.ffffff]" as the text protocol sends it.
 QVariant dateTimeOf(const char *p, unsigned long n)
 {
@@ -61,12 +83,18 @@ QVariant dateTimeOf(const char *p, unsigned long n)
         return QVariant();
     const QDate date(digits(p, 4), digits(p + 5, 2), digits(p + 8, 2));
     int ms = 0;
-    if (n > 20)
-        ms = digits(p + 20, int(qMin<unsigned long>(3, n - 20))) * (n - 20 >= 3 ? 1 : (n - 20 == 2 ? 10 : 100));
-    const QTime time(digits(p + 11, 2), digits(p + 14, 2), digits(p + 17, 2), ms);
-    if (!date.isValid())
-        return QVariant(); // the zero date
-    return QDateTime(date, time, Qt::UTC);
+    if (n > 20) {
+        const int shown = int(qMin<unsigned long>(3, n - 20));
+        ms = digits(p + 20, shown) * (shown == 3 ? 1 : shown == 2 ? 10 : 100);
+    }
+    return storedDateTime(date, QTime(digits(p + 11, 2), digits(p + 14, 2), digits(p + 17, 2), ms));
+}
+
+QVariant decimalOf(const char *p, qsizetype n)
+{
+    if (const auto d = Decimal::fromLatin1(p, n))
+        return QVariant::fromValue(*d);
+    return QString::fromLatin1(p, n); // wider than 18 digits: kept as its exact text
 }
 
 QVariant valueOf(const char *p, unsigned long n, QMetaType type)
@@ -91,8 +119,54 @@ QVariant valueOf(const char *p, unsigned long n, QMetaType type)
     case QMetaType::QByteArray:
         return QByteArray(p, qsizetype(n));
     default:
+        if (type == QMetaType::fromType<Decimal>())
+            return decimalOf(p, qsizetype(n));
         return QString::fromUtf8(p, qsizetype(n));
     }
+}
+
+} // namespace
+
+bool clientLibraryMatchesDriver()
+{
+#if defined(Q_OS_LINUX)
+    // Every client library in the process must be ours, or say the same
+    // version as ours: only then do our calls understand the driver's handle.
+    static const bool same = [] {
+        Dl_info mine{};
+        if (!dladdr(reinterpret_cast<void *>(&mysql_get_client_info), &mine) || !mine.dli_fname)
+            return false;
+        struct Search {
+            QString mine;
+            QByteArray version;
+            bool foreign = false;
+        } search{QFileInfo(QString::fromLocal8Bit(mine.dli_fname)).canonicalFilePath(), mysql_get_client_info()};
+        dl_iterate_phdr(
+            [](dl_phdr_info *info, size_t, void *context) {
+                auto *s = static_cast<Search *>(context);
+                const QString path = QString::fromLocal8Bit(info->dlpi_name);
+                const QString base = QFileInfo(path).fileName();
+                if (!base.startsWith(QLatin1String("libmariadb")) && !base.startsWith(QLatin1String("libmysqlclient")))
+                    return 0;
+                if (QFileInfo(path).canonicalFilePath() == s->mine)
+                    return 0;
+                void *lib = dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD);
+                using Info = const char *(*)();
+                const auto info_ = lib ? reinterpret_cast<Info>(dlsym(lib, "mysql_get_client_info")) : nullptr;
+                if (!info_ || s->version != info_())
+                    s->foreign = true;
+                if (lib)
+                    dlclose(lib);
+                return 0;
+            },
+            &search);
+        return !search.foreign;
+    }();
+    return same;
+#else
+    // No way here to tell which library the driver uses: read portably.
+    return false;
+#endif
 }
 
 bool readClientLibraryResult(QSqlQuery &query, QList<Field> &fields, std::vector<QVariant> &cells)
@@ -114,7 +188,7 @@ bool readClientLibraryResult(QSqlQuery &query, QList<Field> &fields, std::vector
         const bool text = types[i].id() == QMetaType::QString;
         // Widths come in bytes of the connection's character set, utf8mb4.
         fields.append({QString::fromUtf8(info[i].name), types[i], (info[i].flags & AUTO_INCREMENT_FLAG) != 0,
-                       text ? int(info[i].length / 4) : 0});
+                       text ? int(info[i].length / 4) : 0, isDecimal(info[i].type) ? int(info[i].decimals) : 0});
     }
     mysql_data_seek(res, 0);
     cells.clear();
@@ -131,10 +205,14 @@ void readPortably(QSqlQuery &query, QList<Field> &fields, std::vector<QVariant> 
 {
     const QSqlRecord record = query.record();
     fields.clear();
+    std::vector<bool> decimal(size_t(record.count()));
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField f = record.field(i);
-        const bool text = f.metaType().id() == QMetaType::QString;
-        fields.append({f.name(), f.metaType(), f.isAutoValue(), text ? int(f.length() / 4) : 0});
+        decimal[size_t(i)] = isDecimal(f.typeID());
+        const QMetaType type = decimal[size_t(i)] ? QMetaType::fromType<Decimal>() : f.metaType();
+        const bool text = type.id() == QMetaType::QString;
+        fields.append({f.name(), type, f.isAutoValue(), text ? int(f.length() / 4) : 0,
+                       decimal[size_t(i)] ? qMax(0, f.precision()) : 0});
     }
     cells.clear();
     if (query.size() > 0)
@@ -142,20 +220,29 @@ void readPortably(QSqlQuery &query, QList<Field> &fields, std::vector<QVariant> 
     while (query.next())
         for (int i = 0; i < fields.size(); ++i) {
             const QVariant v = query.value(i);
-            if (v.isNull())
+            if (v.isNull()) {
                 cells.emplace_back();
-            else if (v.typeId() == QMetaType::QDateTime)
-                cells.emplace_back(QDateTime(v.toDateTime().date(), v.toDateTime().time(), Qt::UTC));
-            else
+            } else if (decimal[size_t(i)]) {
+                // The connection asks for decimals as their exact text.
+                const QByteArray text = v.toString().toLatin1();
+                QVariant d = decimalOf(text.constData(), text.size());
+                if (d.metaType() == QMetaType::fromType<Decimal>())
+                    d = QVariant::fromValue(d.value<Decimal>().rescaled(qMax(d.value<Decimal>().scale(), fields[i].scale)));
+                cells.push_back(std::move(d));
+            } else if (v.typeId() == QMetaType::QDateTime) {
+                const QDateTime dt = v.toDateTime();
+                cells.push_back(storedDateTime(dt.date(), dt.time()));
+            } else if (v.typeId() == QMetaType::QDate) {
+                cells.push_back(v.toDate().isValid() ? v : QVariant());
+            } else {
                 cells.push_back(v);
+            }
         }
 }
 
-} // namespace
-
 void readResult(QSqlQuery &query, bool plainText, QList<Field> &fields, std::vector<QVariant> &cells)
 {
-    if (!plainText || !readClientLibraryResult(query, fields, cells))
+    if (!plainText || !clientLibraryMatchesDriver() || !readClientLibraryResult(query, fields, cells))
         readPortably(query, fields, cells);
 }
 

@@ -10,10 +10,20 @@ namespace data {
 // Reads a whole executed SELECT into fields and row-major cells.
 // A plain (text protocol) result is read straight from the client library,
 // which is several times faster than asking the query for each value; any
-// other result goes the portable way. Date-times come back as wall-clock
-// values in UTC form (cheap to build); Dataset::value() turns them local.
-// `plainText` says the query ran as plain text (not prepared): only then is
-// the client library's result the rows themselves.
+// other result goes the portable way. Both give the same values: NULL as a
+// null QVariant, the zero date as NULL, DECIMAL as data::Decimal, date-times
+// as wall-clock values in UTC form (cheap to build; Dataset::value() turns
+// them local). `plainText` says the query ran as plain text (not prepared):
+// only then is the client library's result the rows themselves.
 void readResult(QSqlQuery &query, bool plainText, QList<Field> &fields, std::vector<QVariant> &cells);
+
+// The two readers on their own, so that they can be held against each other.
+// The first returns false when the result is not one it can read.
+bool readClientLibraryResult(QSqlQuery &query, QList<Field> &fields, std::vector<QVariant> &cells);
+void readPortably(QSqlQuery &query, QList<Field> &fields, std::vector<QVariant> &cells);
+
+// True when every MySQL client library loaded in the process is the one this
+// program links, so the driver's result handle may be read with our calls.
+bool clientLibraryMatchesDriver();
 
 } // namespace data

@@ -1,5 +1,8 @@
 #include "datagridmodel.h"
 
+#include "decimal.h"
+#include <cmath>
+
 #include "fieldvalue.h"
 
 #include "dataset.h"
@@ -44,6 +47,11 @@ double timeKey(const QVariant &v)
     case QMetaType::QTime:
         return v.toTime().msecsSinceStartOfDay();
     default:
+        // Only an order: money's distinct values stay distinct as doubles.
+        if (dbvalue::isDecimal(v.metaType())) {
+            const data::Decimal d = v.value<data::Decimal>();
+            return double(d.units()) / std::pow(10.0, d.scale());
+        }
         return v.toDouble();
     }
 }

@@ -1,5 +1,6 @@
 #include "fieldvalue.h"
 
+#include "decimal.h"
 #include "error.h"
 
 #include <QDateTime>
@@ -27,9 +28,24 @@ bool isInteger(QMetaType type)
     }
 }
 
+bool isDecimal(QMetaType type)
+{
+    return type == QMetaType::fromType<data::Decimal>();
+}
+
 bool isNumeric(QMetaType type)
 {
-    return isInteger(type) || type.id() == QMetaType::Double || type.id() == QMetaType::Float;
+    return isInteger(type) || isDecimal(type) || type.id() == QMetaType::Double || type.id() == QMetaType::Float;
+}
+
+// A number as an exact decimal, whatever type carries it.
+std::optional<data::Decimal> decimalOf(const QVariant &v)
+{
+    if (isDecimal(v.metaType()))
+        return v.value<data::Decimal>();
+    if (isInteger(v.metaType()))
+        return data::Decimal::fromInt(v.toLongLong());
+    return data::Decimal::fromString(QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest));
 }
 
 bool same(const QVariant &a, const QVariant &b)
@@ -38,8 +54,11 @@ bool same(const QVariant &a, const QVariant &b)
     const bool bEmpty = b.isNull() || (b.typeId() == QMetaType::QString && b.toString().isEmpty());
     if (aEmpty || bEmpty)
         return aEmpty == bEmpty;
-    if (isNumeric(a.metaType()) && isNumeric(b.metaType()))
+    if (isNumeric(a.metaType()) && isNumeric(b.metaType())) {
+        if (isDecimal(a.metaType()) || isDecimal(b.metaType()))
+            return decimalOf(a) == decimalOf(b);
         return a.toDouble() == b.toDouble();
+    }
     if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime)
         return a.toDateTime() == b.toDateTime();
     return a.toString() == b.toString();
@@ -56,6 +75,10 @@ QString format(const QVariant &value, QMetaType type, int decimals)
         locale.setNumberOptions(QLocale::OmitGroupSeparator);
         if (isInteger(type) && decimals <= 0)
             return locale.toString(value.toLongLong());
+        if (isDecimal(value.metaType())) {
+            const data::Decimal d = value.value<data::Decimal>();
+            return d.rescaled(decimals < 0 ? qMax(d.scale(), 2) : decimals).toString(locale.decimalPoint().front());
+        }
         return locale.toString(value.toDouble(), 'f', decimals < 0 ? 2 : decimals);
     }
     switch (value.typeId()) {
@@ -79,6 +102,10 @@ std::optional<QVariant> parseNumber(const QString &text, QMetaType type)
     t.remove(QLatin1Char(' ')).remove(QChar(0x00A0)).remove(QChar(0x202F));
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
+    if (isDecimal(type)) {
+        const auto d = data::Decimal::fromString(t);
+        return d ? std::optional<QVariant>(QVariant::fromValue(*d)) : std::nullopt;
+    }
     if (isInteger(type)) {
         const qlonglong n = t.toLongLong(&ok);
         return ok ? std::optional<QVariant>(QVariant(n)) : std::nullopt;

@@ -13,12 +13,15 @@ namespace dbvalue {
 
 bool isNumeric(QMetaType type);
 bool isInteger(QMetaType type);
+// Money: an exact data::Decimal.
+bool isDecimal(QMetaType type);
 
 // Equal as far as a control can tell: NULL equals an empty text, numbers by value.
 bool same(const QVariant &a, const QVariant &b);
 
 // Numbers with the locale's decimal separator and no grouping; decimals < 0
-// means 0 for integer columns and 2 for the others (money); dates in the
+// means 0 for integer columns and 2 for the others (money, at least 2 and
+// every digit of an exact decimal); dates in the
 // locale's short format.
 QString format(const QVariant &value, QMetaType type, int decimals = -1);
 

@@ -1,4 +1,5 @@
 #include "dataset.h"
+#include "decimal.h"
 #include "testmain.h"
 #include "testserver.h"
 
@@ -247,7 +248,7 @@ void TestDataset::queryParametersAndUpdates()
     q.open();
     QCOMPARE(q.rowCount(), 2);
     QCOMPARE(q.fieldValue("datazak").toDateTime(), QDateTime(QDate(2024, 2, 1), QTime(0, 0)));
-    QCOMPARE(q.fieldValue("dengi").toDouble(), 1.5);
+    QCOMPARE(q.fieldValue("dengi").value<data::Decimal>(), data::Decimal(150, 2));
     q.last();
     QVERIFY(q.fieldValue("dengi").isNull());
 

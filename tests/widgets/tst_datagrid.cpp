@@ -3,6 +3,7 @@
 #include "datagridfinddialog.h"
 #include "datagridfooter.h"
 #include "messagerecorder.h"
+#include "decimal.h"
 #include "testmain.h"
 #include "testserver.h"
 
@@ -421,7 +422,7 @@ void TestDataGrid::cellParamsFollowMovedColumn()
     QStringList titlesSeen;
     f.grid.onGetCellParams = [&](const GridColumn &column, int row, ui::CellParams &params) {
         titlesSeen << column.title;
-        if (column.title == "Сумма" && f.table.value(row, f.table.fieldIndex("dengi")).toDouble() > 100) {
+        if (column.title == "Сумма" && f.table.value(row, f.table.fieldIndex("dengi")).value<data::Decimal>() > data::Decimal(100, 0)) {
             params.background = Qt::red;
             params.foreground = Qt::white;
             params.font.setItalic(true);

@@ -6,6 +6,7 @@
 #include "dbtext.h"
 #include "handler.h"
 #include "messagerecorder.h"
+#include "fieldvalue.h"
 #include "testmain.h"
 #include "testserver.h"
 
@@ -515,7 +516,7 @@ void TestDbControls::numberEdit()
         QCOMPARE(w.ds().state(), DatasetState::Edit);
         QCOMPARE(w.ds().fieldValue(field).isNull(), written.isNull());
         if (!written.isNull())
-            QCOMPARE(w.ds().fieldValue(field).toDouble(), written.toDouble());
+            QVERIFY(ui::dbvalue::same(w.ds().fieldValue(field), written));
         edit.updateRecord();
     }
     QTest::keyClick(&edit, Qt::Key_Return);
