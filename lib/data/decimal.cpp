@@ -39,11 +39,11 @@ template <class Char>
 std::optional<Decimal> parse(const Char *p, qsizetype n)
 {
     auto at = [p](qsizetype i) { return char16_t(p[i]); };
-    while (n > 0 && QChar::isSpace(at(0)))
-        ++p, --n;
-    while (n > 0 && QChar::isSpace(at(n - 1)))
-        --n;
     qsizetype i = 0;
+    while (i < n && QChar::isSpace(at(i)))
+        ++i;
+    while (n > i && QChar::isSpace(at(n - 1)))
+        --n;
     bool negative = false;
     if (i < n && (at(i) == u'-' || at(i) == u'+'))
         negative = at(i++) == u'-';
