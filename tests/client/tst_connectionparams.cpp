@@ -64,12 +64,17 @@ QByteArray bytesOf(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Dates the file an hour back, so any rewrite shows in its time stamp.
-void ageFile(const QString &path)
+// Writes the fixture's connect.ini dated an hour back, so any rewrite shows
+// in its time stamp; returns its path.
+QString agedSettingsFile(ClientFixture &f)
 {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    f.writeSettings();
+    const QString path = f.frmMain->programFolder() + "connect.ini";
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)
+        || !file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime))
+        qFatal("cannot date %s back", qPrintable(path));
+    return path;
 }
 
 QDateTime modified(const QString &path)
@@ -96,9 +101,7 @@ private slots:
 void TestConnectionParams::showsStoredValuesAndWritesOnlyChanges()
 {
     ClientFixture f;
-    f.writeSettings();
-    const QString ini = f.frmMain->programFolder() + "connect.ini";
-    ageFile(ini);
+    const QString ini = agedSettingsFile(f);
     const QByteArray before = bytesOf(ini);
     const QDateTime stamp = modified(ini);
 
@@ -145,9 +148,7 @@ void TestConnectionParams::showsStoredValuesAndWritesOnlyChanges()
 void TestConnectionParams::valueTypedBackStillRewrites()
 {
     ClientFixture f;
-    f.writeSettings();
-    const QString ini = f.frmMain->programFolder() + "connect.ini";
-    ageFile(ini);
+    const QString ini = agedSettingsFile(f);
     const QDateTime stamp = modified(ini);
     const ConnectSettings stored = ReadSettings(f.frmMain->programFolder());
 
