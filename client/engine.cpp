@@ -173,16 +173,12 @@ void WriteSettings(const QString &folder, const ConnectSettings &settings)
     for (const auto &[key, value] : fields) {
         for (const QChar c : *value) {
             if (c.unicode() > 255)
-                throw data::Error(QStringLiteral("EConvertError"),
-                                  QString("Значение параметра «%1» содержит символы, которые нельзя "
-                                          "сохранить в connect.ini (допустимы только латинские буквы, "
-                                          "цифры и знаки)")
-                                          .arg(key));
+                throw SettingsValueError(key, QString("содержит символы, которые нельзя сохранить в connect.ini "
+                                                      "(допустимы только латинские буквы, цифры и знаки)"));
             // A line break inside a value would read back as a line of its own
             // and could stand in for another key.
             if (c == u'\r' || c == u'\n')
-                throw data::Error(QStringLiteral("EConvertError"),
-                                  QString("Значение параметра «%1» не может содержать перевод строки").arg(key));
+                throw SettingsValueError(key, QString("не может содержать перевод строки"));
         }
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "error.h"
+
 #include <QString>
 
 // The 6-bit codec connect.ini is kept in. Every character of the input must
@@ -18,10 +20,26 @@ struct ConnectSettings {
 // Throws data::FileError "EFOpenError" when the file cannot be opened.
 ConnectSettings ReadSettings(const QString &folder);
 
+// A value connect.ini cannot carry; `key()` says which one, so a dialog can
+// name its own field.
+class SettingsValueError : public data::ConvertError {
+public:
+    SettingsValueError(const QString &key, const QString &reason)
+        : data::ConvertError(QString("Значение параметра «%1» %2").arg(key, reason)), key_(key), reason_(reason) {}
+    const QString &key() const { return key_; }
+    // What is wrong with the value, without quoting it (it may be the password).
+    const QString &reason() const { return reason_; }
+
+private:
+    QString key_;
+    QString reason_;
+};
+
 // Replaces <folder>/connect.ini in one step; the file is readable and writable
-// by its owner only. Throws data::Error "EConvertError" naming the key when a
-// value has a character beyond code 255 (nothing is written then), and
-// data::FileError "EFCreateError" when the file cannot be written.
+// by its owner only. Throws SettingsValueError ("EConvertError") naming the key
+// when a value has a character beyond code 255 or a line break (nothing is
+// written then), and data::FileError "EFCreateError" when the file cannot be
+// written.
 void WriteSettings(const QString &folder, const ConnectSettings &settings);
 
 // MD5 of the Windows-1251 bytes of the text, 32 lower-case hex digits: the

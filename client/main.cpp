@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include "about.h"
 #include "addwoks.h"
 #include "datacon.h"
 #include "datagrid.h"
@@ -11,6 +12,8 @@
 #include "info.h"
 #include "kl.h"
 #include "messagebox.h"
+#include "paymon.h"
+#include "prmtr.h"
 #include "roles.h"
 #include "toolbarcustomizer.h"
 #include "users.h"
@@ -373,17 +376,17 @@ void TfrmMain::N8Click()
 
 void TfrmMain::N24Click()
 {
-    // The connection parameters dialog opens here once it exists.
+    (new TfrmParamtr(programFolder_, this))->show();
 }
 
 void TfrmMain::N14Click()
 {
-    // The About dialog opens here once it exists.
+    (new TfrmAbout(DM->UniMySql, this))->show();
 }
 
 void TfrmMain::G1Click()
 {
-    // The donation dialog opens here once it exists.
+    (new TfrmPay(this))->show();
 }
 
 void TfrmMain::ToolButton6Click() { QApplication::quit(); }

@@ -6,6 +6,7 @@
 // database holds.
 #include "../client/main.h"
 #include "../installer/main.h"
+#include "about.h"
 #include "addwoks.h"
 #include "application.h"
 #include "datacon.h"
@@ -16,7 +17,10 @@
 #include "info.h"
 #include "kl.h"
 #include "messagebox.h"
+#include "paymon.h"
+#include "prmtr.h"
 #include "ui_main.h"
+#include "ui_paymon.h"
 #include "ui_vxod.h"
 #include "ui_worker.h"
 #include "toolbarcustomizer.h"
@@ -108,12 +112,21 @@ void renderClient(const QString &clientFolder)
     frmMain.setDataModule(&dm);
     frmMain.resize(1100, 600);
     save(frmMain, QStringLiteral("main-start"));
+    TfrmAbout aboutAtStart(dm.UniMySql, &frmMain);
+    save(aboutAtStart, QStringLiteral("about-start"));
+    TfrmPay donate(&frmMain);
+    donate.form()->RB1->setChecked(true);
+    save(donate, QStringLiteral("donate"));
     if (clientFolder.isEmpty())
         return;
     frmMain.setProgramFolder(QDir(clientFolder).absolutePath() + QDir::separator());
+    TfrmParamtr parameters(frmMain.programFolder(), &frmMain);
+    save(parameters, QStringLiteral("connection-parameters"));
     signInWhenAsked();
     frmMain.ToolButton8Click();
     save(frmMain, QStringLiteral("main-signed-in"));
+    TfrmAbout about(dm.UniMySql, &frmMain);
+    save(about, QStringLiteral("about-signed-in"));
 
     const int menuBarHeight = frmMain.menuBar()->height();
     auto menuAt = [&](QMenu *m) {
