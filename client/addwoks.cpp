@@ -65,8 +65,8 @@ void TfrmAddWork::btnokClick()
     writeControlsIntoRow(this);
     q.setFieldValue(QStringLiteral("klient"), ui->DBLookupComboBox1->selectedText());
     q.setFieldValue(QStringLiteral("avtor"), myUser.tname);
-    q.post();
-    close();
+    if (ui::postResolvingConflicts(q) != ui::PostOutcome::KeepEditing)
+        close();
 }
 
 void TfrmAddWork::btnnoClick()

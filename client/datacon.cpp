@@ -3,6 +3,7 @@
 #include "engine.h"
 #include "main.h"
 #include "messagebox.h"
+#include "postprompt.h"
 #include "vxod.h"
 
 TDM::TDM(TfrmMain &frmMain, QObject *parent)
@@ -34,8 +35,25 @@ void TDM::setDisconnected()
     frmMain_.setConnectionStatus(QStringLiteral("Не подключен"));
 }
 
+// Before the connection closes the datasets: a changed row is posted (a
+// refusal ends the connect, so nothing typed is lost), an unchanged one dropped.
+bool TDM::endPendingChanges()
+{
+    for (data::Dataset *ds : std::initializer_list<data::Dataset *>{&tarveskQuery, &TableKlients, &TableSotrud, &TableInfo}) {
+        if (!ds->isEditing())
+            continue;
+        if (!ds->modified())
+            ds->cancel();
+        else if (ui::postResolvingConflicts(*ds) == ui::PostOutcome::KeepEditing)
+            return false;
+    }
+    return true;
+}
+
 void TDM::ConnectToBase()
 {
+    if (!endPendingChanges())
+        return;
     setDisconnected();
     const ConnectSettings settings = ReadSettings(frmMain_.programFolder());
     UniMySql.setServer(settings.server);
@@ -62,7 +80,10 @@ void TDM::signIn()
 
     // Stays hidden after it closes, until the program ends.
     auto *login = new TfrmLogin(*this, &frmMain_);
-    if (login->exec() != QDialog::Accepted) {
+    const int answer = login->exec();
+    if (login->openingError())
+        std::rethrow_exception(login->openingError());
+    if (answer != QDialog::Accepted) {
         setDisconnected();
         return;
     }

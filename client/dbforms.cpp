@@ -31,12 +31,12 @@ void writeControlsIntoRow(QWidget *dialog)
     writeAll<ui::DBDateTimeEdit>(dialog);
 }
 
-void postFromDialog(QWidget *dialog, data::Dataset &dataset)
+ui::PostOutcome postFromDialog(QWidget *dialog, data::Dataset &dataset)
 {
     if (!dataset.isEditing())
-        return;
+        return ui::PostOutcome::Posted;
     writeControlsIntoRow(dialog);
-    dataset.post();
+    return ui::postResolvingConflicts(dataset);
 }
 
 void confirmAndDelete(data::Dataset &dataset)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "postprompt.h"
+
 class QWidget;
 namespace data {
 class Dataset;
@@ -11,8 +13,9 @@ class Dataset;
 void writeControlsIntoRow(QWidget *dialog);
 
 // A card's "ОК": when its dataset has a pending row, writes what the card's
-// controls show into it and posts it.
-void postFromDialog(QWidget *dialog, data::Dataset &dataset);
+// controls show into it and posts it, letting the user settle a clash with
+// another desk. KeepEditing means the card must stay open.
+ui::PostOutcome postFromDialog(QWidget *dialog, data::Dataset &dataset);
 
 // A list's "Удалить": asks, and deletes the current row only on Yes.
 void confirmAndDelete(data::Dataset &dataset);

@@ -30,8 +30,8 @@ TfrmEdklient::~TfrmEdklient() = default;
 
 void TfrmEdklient::btn1Click()
 {
-    postFromDialog(this, DM.TableKlients);
-    close();
+    if (postFromDialog(this, DM.TableKlients) != ui::PostOutcome::KeepEditing)
+        close();
 }
 
 void TfrmEdklient::btn2Click()

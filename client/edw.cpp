@@ -35,8 +35,8 @@ TfrmEdWork::~TfrmEdWork() = default;
 // (its triggers compute it from the password), never sent from here.
 void TfrmEdWork::btnOkClick()
 {
-    postFromDialog(this, DM.TableSotrud);
-    close();
+    if (postFromDialog(this, DM.TableSotrud) != ui::PostOutcome::KeepEditing)
+        close();
 }
 
 void TfrmEdWork::btnNoClick()

@@ -33,10 +33,10 @@ void TfrmInfo::btn1Click()
     if (t.isEditing()) {
         // The table has no key: an untouched row must not go out as an
         // update (or an empty insert) and must not stay pending either.
-        if (t.modified())
-            t.post();
-        else
+        if (!t.modified())
             t.cancel();
+        else if (ui::postResolvingConflicts(t) == ui::PostOutcome::KeepEditing)
+            return;
     }
     close();
 }

@@ -5,6 +5,7 @@
 #include "dbforms.h"
 #include "edkl.h"
 #include "handler.h"
+#include "rolegate.h"
 
 #include <QShowEvent>
 
@@ -69,6 +70,7 @@ void TfrmKlients::FormShow()
 void TfrmKlients::btnAddClick()
 {
     auto *card = new TfrmEdklient(DM, parentWidget());
+    gateLike(card, this);
     DM.TableKlients.append();
     card->show();
 }
@@ -76,6 +78,7 @@ void TfrmKlients::btnAddClick()
 void TfrmKlients::btnEdClick()
 {
     auto *card = new TfrmEdklient(DM, parentWidget());
+    gateLike(card, this);
     DM.TableKlients.edit();
     card->show();
 }

@@ -12,6 +12,8 @@
 #include "info.h"
 #include "kl.h"
 #include "messagebox.h"
+#include "postprompt.h"
+#include "rolegate.h"
 #include "paymon.h"
 #include "prmtr.h"
 #include "roles.h"
@@ -55,12 +57,20 @@ QAction *makeAction(QWidget *owner, const char *name, const QString &caption, Tf
     return action;
 }
 
+// A dialog of a command the role rules speak of: it serves only users who may use it.
+void openGated(QWidget *dialog, Command command)
+{
+    gateWindow(dialog, command);
+    dialog->show();
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(const QDate &today, QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(captionTemplate);
+    installRoleGate();
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(8);
     setFont(font);
@@ -274,6 +284,8 @@ void TfrmMain::ToolButton8Click()
 {
     DM->ConnectToBase();
     if (DM->UniMySql.isOpen()) {
+        // Rights end with the sign-in: windows the new user may not use close.
+        closeWindowsTheUserMayNotUse();
         panels_[1]->setText(QStringLiteral("Пользователь: ") + myUser.tname);
         for (QAction *a : {btnAddz, btnEdZ, btnDelZ, btnPrint, btnDia, btnRep})
             a->setEnabled(true);
@@ -357,21 +369,21 @@ void TfrmMain::btnPrintClick()
 // Each command opens a new dialog; a closed one stays hidden until the program ends.
 void TfrmMain::N7Click()
 {
-    (new TfrmKlients(*DM, this))->show();
+    openGated(new TfrmKlients(*DM, this), Command::Clients);
 }
 
 void TfrmMain::N6Click()
 {
     if (!currentUserMayUse(Command::Organization))
         return;
-    (new TfrmInfo(*DM, this))->show();
+    openGated(new TfrmInfo(*DM, this), Command::Organization);
 }
 
 void TfrmMain::N8Click()
 {
     if (!currentUserMayUse(Command::Employees))
         return;
-    (new TfrmUsers(*DM, this))->show();
+    openGated(new TfrmUsers(*DM, this), Command::Employees);
 }
 
 void TfrmMain::N24Click()
@@ -397,13 +409,13 @@ void TfrmMain::N4Click() { QApplication::quit(); }
 void TfrmMain::AddZayavka()
 {
     DM->tarveskQuery.append();
-    (new TfrmZayavka(*DM, this))->show();
+    openGated(new TfrmZayavka(*DM, this), Command::Add);
 }
 
 void TfrmMain::AddWork()
 {
     DM->tarveskQuery.append();
-    (new TfrmAddWork(*DM, this))->show();
+    openGated(new TfrmAddWork(*DM, this), Command::Add);
 }
 
 void TfrmMain::EditZayavka()
@@ -411,7 +423,7 @@ void TfrmMain::EditZayavka()
     if (currentUserIs(Role::User))
         return;
     DM->tarveskQuery.edit();
-    (new TfrmZayavka(*DM, this))->show();
+    openGated(new TfrmZayavka(*DM, this), Command::Edit);
 }
 
 void TfrmMain::DeleteZayavka()
@@ -429,5 +441,7 @@ void TfrmMain::SetStats(const QString &priority)
         return;
     DM->tarveskQuery.edit();
     DM->tarveskQuery.setFieldValue(QStringLiteral("stats"), priority);
-    DM->tarveskQuery.post();
+    // No card holds this change: going back to editing means dropping it.
+    if (ui::postResolvingConflicts(DM->tarveskQuery) == ui::PostOutcome::KeepEditing)
+        DM->tarveskQuery.cancel();
 }

@@ -1,11 +1,12 @@
 #include "application.h"
 #include "datacon.h"
 #include "main.h"
+#include "messagebox.h"
 
 int main(int argc, char *argv[])
 {
     ui::Application app(argc, argv);
-    app.setApplicationDisplayName(TfrmMain::applicationTitle);
+    ui::setApplicationTitle(TfrmMain::applicationTitle);
     app.loadRussianTranslations();
     TfrmMain frmMain;
     TDM dm(frmMain);

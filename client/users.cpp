@@ -5,6 +5,7 @@
 #include "dbforms.h"
 #include "edw.h"
 #include "handler.h"
+#include "rolegate.h"
 
 namespace {
 QList<ui::GridColumn> employeeColumns()
@@ -45,6 +46,7 @@ TfrmUsers::~TfrmUsers() = default;
 void TfrmUsers::btn1Click()
 {
     auto *card = new TfrmEdWork(DM, parentWidget());
+    gateLike(card, this);
     DM.TableSotrud.append();
     card->show();
 }
@@ -52,6 +54,7 @@ void TfrmUsers::btn1Click()
 void TfrmUsers::ToolButton1Click()
 {
     auto *card = new TfrmEdWork(DM, parentWidget());
+    gateLike(card, this);
     DM.TableSotrud.edit();
     card->show();
 }

@@ -27,8 +27,15 @@ TfrmLogin::~TfrmLogin() = default;
 void TfrmLogin::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        ui::runGuarded([this] { FormShow(); });
+    if (event->spontaneous())
+        return;
+    // An empty list would leave nobody to sign in as: the sequence ends with the error.
+    try {
+        FormShow();
+    } catch (const data::Error &) {
+        openingError_ = std::current_exception();
+        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+    }
 }
 
 void TfrmLogin::FormShow()

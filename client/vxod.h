@@ -3,6 +3,7 @@
 #include "dataset.h"
 
 #include "fixeddialog.h"
+#include <exception>
 #include <memory>
 
 namespace Ui {
@@ -25,6 +26,10 @@ public:
 
     Ui::TfrmLogin *form() { return ui.get(); }
 
+    // The error that ended the dialog as it opened (the name list could not
+    // be read); the connect sequence raises it after exec() returns.
+    std::exception_ptr openingError() const { return openingError_; }
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -34,4 +39,5 @@ private:
     std::unique_ptr<Ui::TfrmLogin> ui;
     data::Query UserQuery;
     data::Query LogQuery;
+    std::exception_ptr openingError_;
 };

@@ -84,7 +84,8 @@ void TfrmZayavka::SpeedButton1Click()
         q.setFieldValue(QStringLiteral("avtor"), myUser.tname);
         q.setFieldValue(QStringLiteral("stats"), QStringLiteral("Средняя"));
         q.setFieldValue(QStringLiteral("z_info"), QStringLiteral("Новая"));
-        q.post();
+        if (ui::postResolvingConflicts(q) == ui::PostOutcome::KeepEditing)
+            return;
     }
     if (q.state() == data::DatasetState::Edit) {
         // Another client chosen: the name follows, so the register and the
@@ -93,7 +94,8 @@ void TfrmZayavka::SpeedButton1Click()
         const QVariant stored = q.storedValue(QStringLiteral("klient_id"));
         if (client.isNull() != stored.isNull() || (!client.isNull() && client.toInt() != stored.toInt()))
             q.setFieldValue(QStringLiteral("klient"), ui->DBLookupComboboxEh1->selectedText());
-        q.post();
+        if (ui::postResolvingConflicts(q) == ui::PostOutcome::KeepEditing)
+            return;
     }
     close();
 }

@@ -106,7 +106,7 @@ void renderRangeWhenAsked()
 
 void renderClient(const QString &clientFolder)
 {
-    QApplication::setApplicationDisplayName(TfrmMain::applicationTitle);
+    ui::setApplicationTitle(TfrmMain::applicationTitle);
     TfrmMain frmMain;
     TDM dm(frmMain);
     frmMain.setDataModule(&dm);

@@ -5,6 +5,24 @@
 
 namespace ui {
 
+namespace {
+HandlerGate &gate()
+{
+    static HandlerGate g;
+    return g;
+}
+} // namespace
+
+void setHandlerGate(HandlerGate g)
+{
+    gate() = std::move(g);
+}
+
+bool handlerMayRun(const QObject *receiver)
+{
+    return !gate() || gate()(receiver);
+}
+
 void runGuarded(const std::function<void()> &handler)
 {
     try {

@@ -1,5 +1,6 @@
 #include "messagebox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 
 namespace ui {
@@ -19,10 +20,22 @@ MessageHandler setMessageHandler(MessageHandler h)
     return old;
 }
 
+namespace {
+QString &title()
+{
+    static QString t;
+    return t;
+}
+} // namespace
+
+void setApplicationTitle(const QString &t)
+{
+    title() = t;
+}
+
 QString applicationTitle()
 {
-    const QString name = QApplication::applicationDisplayName();
-    return name.isEmpty() ? QApplication::applicationName() : name;
+    return title().isEmpty() ? QApplication::applicationName() : title();
 }
 
 QMessageBox::StandardButton showMessage(const MessageRequest &request)
@@ -33,6 +46,9 @@ QMessageBox::StandardButton showMessage(const MessageRequest &request)
                     QApplication::activeWindow());
     if (request.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(request.defaultButton);
+    for (auto it = request.buttonTexts.begin(); it != request.buttonTexts.end(); ++it)
+        if (QAbstractButton *b = box.button(it.key()))
+            b->setText(it.value());
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

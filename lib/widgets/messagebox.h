@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QMessageBox>
 #include <QString>
 #include <functional>
@@ -14,6 +15,8 @@ struct MessageRequest {
     QString text;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // Captions for buttons that say what they do; the answer is still the standard button.
+    QMap<QMessageBox::StandardButton, QString> buttonTexts = {};
 };
 
 using MessageHandler = std::function<QMessageBox::StandardButton(const MessageRequest &)>;
@@ -24,8 +27,11 @@ QMessageBox::StandardButton showMessage(const MessageRequest &request);
 // Returns the handler that was installed before.
 MessageHandler setMessageHandler(MessageHandler handler);
 
-// The caption every plain box carries: the application's display name.
+// The caption every plain box carries. Not the platform's display name,
+// which some platforms append to every window caption.
 QString applicationTitle();
+// Sets it for the run; without it, boxes carry the application's name.
+void setApplicationTitle(const QString &title);
 
 // A plain message with an OK button.
 void inform(const QString &text);

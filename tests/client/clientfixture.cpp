@@ -1,6 +1,7 @@
 #include "clientfixture.h"
 
 #include "engine.h"
+#include "messagebox.h"
 #include "testserver.h"
 #include "vxod.h"
 #include "ui_vxod.h"
@@ -60,7 +61,7 @@ ClientFixture::ClientFixture(const QDate &today)
     freshInstallation();
     scriptScope() = std::make_unique<QObject>();
     myUser = TmyUser();
-    QApplication::setApplicationDisplayName(TfrmMain::applicationTitle);
+    ui::setApplicationTitle(TfrmMain::applicationTitle);
     frmMain = std::make_unique<TfrmMain>(today);
     frmMain->setProgramFolder(folder.path() + QDir::separator());
     dm = std::make_unique<TDM>(*frmMain);
