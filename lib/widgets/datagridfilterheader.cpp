@@ -1,5 +1,7 @@
 #include "datagridfilterheader.h"
 
+#include "typedtext.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -19,7 +21,8 @@ public:
         : QComboBox(parent), values_(std::move(values))
     {
         setEditable(true);
-        setInsertPolicy(QComboBox::NoInsert);
+        // A filter holds what was typed: "б" must not become a listed "бета".
+        keepTypedText(this);
         lineEdit()->setClearButtonEnabled(true);
     }
 
