@@ -117,7 +117,6 @@ DataGrid::~DataGrid()
         disconnect(source_, nullptr, this, nullptr);
     if (dataset_)
         disconnect(dataset_, nullptr, this, nullptr);
-    model_->setDataset(nullptr);
 }
 
 void DataGrid::setDataSource(data::DataSource *source)

@@ -28,9 +28,23 @@ void FieldBinding::commitAll(QWidget *window)
 
 void FieldBinding::commit()
 {
+    // Out of date: whatever it shows belongs to an older row; it catches up instead.
+    if (stale_) {
+        catchUp();
+        return;
+    }
     if (!commit_ || control_->property("readOnly").toBool())
         return;
     commit_();
+}
+
+void FieldBinding::catchUp()
+{
+    stale_ = false;
+    if (fieldInfo_)
+        fieldInfo_();
+    if (!writing_)
+        redraw();
 }
 
 // A window's children hear of its hiding and showing; a control shown again
@@ -42,10 +56,8 @@ bool FieldBinding::eventFilter(QObject *watched, QEvent *event)
             idle_ = true;
         } else if (event->type() == QEvent::Show && idle_) {
             idle_ = false;
-            if (stale_) {
-                stale_ = false;
-                bindingChanged();
-            }
+            if (stale_)
+                catchUp();
         }
     }
     return QObject::eventFilter(watched, event);

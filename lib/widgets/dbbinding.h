@@ -66,6 +66,7 @@ protected:
 
 private:
     void bindingChanged();
+    void catchUp();
     void onFieldChanged(int field);
     void onDataChanged();
 
