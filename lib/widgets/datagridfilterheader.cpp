@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -122,9 +123,25 @@ void FilterHeader::setEditors(const QList<bool> &listColumns)
             editor = edit;
         }
         editor->setObjectName(QStringLiteral("filter%1").arg(logical));
+        if (auto *combo = qobject_cast<QComboBox *>(editor))
+            combo->lineEdit()->installEventFilter(this);
+        else
+            editor->installEventFilter(this);
         editors_.push_back(editor);
     }
     updateEditors();
+}
+
+// Esc empties a filter cell, in place of clear buttons the narrow cells have no room for.
+bool FilterHeader::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && !edit->text().isEmpty()) {
+            edit->clear();
+            return true;
+        }
+    }
+    return QHeaderView::eventFilter(watched, event);
 }
 
 QWidget *FilterHeader::editor(int logical) const

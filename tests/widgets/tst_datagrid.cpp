@@ -247,6 +247,13 @@ void TestDataGrid::filtersCombineAndClear()
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
     QCOMPARE(f.texts("dengi"), (QStringList{"1,00", "3,00"}));
+    // Esc empties a cell too, a list cell included.
+    QLineEdit *list = lineEditOf(f.grid.filterEditor("stats"));
+    type(list, "вып");
+    QCOMPARE(f.texts("dengi"), QStringList{});
+    QTest::keyClick(list, Qt::Key_Escape);
+    QCOMPARE(f.grid.filterText("stats"), QString());
+    QCOMPARE(f.texts("dengi"), (QStringList{"1,00", "3,00"}));
     f.grid.clearFilters();
     QCOMPARE(f.grid.shownRowCount(), 3);
     QCOMPARE(f.grid.footerText("id_zak"), QStringLiteral("3"));
