@@ -79,6 +79,10 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     setWordWrap(false);
     setCornerButtonEnabled(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Left on: the keys and the mouse scroll to the row they move to. The
+    // dataset's own moves scroll in selectDatasetRow, and only when its row
+    // really changed; typing into a row never moves the view.
+    setAutoScroll(true);
     header_->setMinimumSectionSize(10);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setMinimumSectionSize(fontMetrics().height() + 2);
