@@ -2,14 +2,26 @@
 // the mariadb command-line client fetching the same rows, one keystroke in
 // the "Клиент" filter against a plain scan of the same strings, sorting all
 // rows, and the memory the client holds against the raw size of the rows.
+// Then keystrokes in forms: a client's name with 2,000 clients and 30 hidden
+// short forms against the same keystroke with none, and a request's task in
+// an open card against the same keystroke in an unbound editor.
+#include "addwoks.h"
 #include "application.h"
 #include "datacon.h"
 #include "datagrid.h"
+#include "edkl.h"
 #include "main.h"
 #include "testserver.h"
+#include "worker.h"
+
+#include "ui_addwoks.h"
+#include "ui_edkl.h"
+#include "ui_worker.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QSqlQuery>
 #include <algorithm>
@@ -76,6 +88,30 @@ double clientFetchMs(const testsupport::ServerAddress &a, const QString &sql)
                                         QStringLiteral("tarvesk"), QStringLiteral("tarvesk"), QStringLiteral("-e"), sql});
     p.waitForFinished(-1);
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// One key press and release with text, handled and painted; milliseconds.
+double keystroke(QWidget *target, int key, const QString &text)
+{
+    QElapsedTimer t;
+    t.start();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &release);
+    QCoreApplication::processEvents();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Types a letter and takes it back again, n times; every keystroke timed.
+std::vector<double> typeAndErase(QWidget *target, int n)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < n; ++i) {
+        ms.push_back(keystroke(target, Qt::Key_unknown, QStringLiteral("ж")));
+        ms.push_back(keystroke(target, Qt::Key_Backspace, QString()));
+    }
+    return ms;
 }
 
 } // namespace
@@ -164,6 +200,60 @@ int main(int argc, char *argv[])
         sortMs.push_back(double(t.nsecsElapsed()) / 1e6);
     }
 
+    grid->clearSort();
+
+    // A keystroke in a client's name: 2,000 clients, none or 30 hidden short forms.
+    root->exec(QStringLiteral("INSERT INTO tarvesk.klients (name_kli) SELECT CONCAT('Клиент ', seq) FROM seq_1_to_2000"));
+    dm.TableKlients.open();
+    dm.TableKlients.edit();
+    TfrmEdklient clientCard(dm, &frmMain);
+    clientCard.show();
+    QCoreApplication::processEvents();
+    QWidget *name = clientCard.form()->dbedtname_kli;
+    name->setFocus();
+    typeAndErase(name, 5); // warm up
+    std::vector<double> noFormsMs, hiddenFormsMs;
+    for (int round = 0; round < 3; ++round) {
+        auto some = typeAndErase(name, 10);
+        noFormsMs.insert(noFormsMs.end(), some.begin(), some.end());
+    }
+    for (int i = 0; i < 30; ++i) {
+        frmMain.AddWork();
+        const auto forms = frmMain.findChildren<TfrmAddWork *>();
+        forms.last()->btnnoClick();
+    }
+    QCoreApplication::processEvents();
+    for (int round = 0; round < 3; ++round) {
+        auto some = typeAndErase(name, 10);
+        hiddenFormsMs.insert(hiddenFormsMs.end(), some.begin(), some.end());
+    }
+    dm.TableKlients.cancel();
+    clientCard.hide();
+
+    // A keystroke in the task of an open card over the register, against an unbound editor.
+    frmMain.EditZayavka();
+    auto *card = frmMain.findChild<TfrmZayavka *>();
+    QCoreApplication::processEvents();
+    QWidget *task = card->form()->DBMemo1;
+    task->setFocus();
+    typeAndErase(task, 5);
+    std::vector<double> cardMs, plainMs;
+    for (int round = 0; round < 3; ++round) {
+        auto some = typeAndErase(task, 10);
+        cardMs.insert(cardMs.end(), some.begin(), some.end());
+    }
+    card->SpeedButton2Click();
+    QPlainTextEdit plain;
+    plain.resize(card->form()->DBMemo1->size());
+    plain.show();
+    QCoreApplication::processEvents();
+    plain.setFocus();
+    typeAndErase(&plain, 5);
+    for (int round = 0; round < 3; ++round) {
+        auto some = typeAndErase(&plain, 10);
+        plainMs.insert(plainMs.end(), some.begin(), some.end());
+    }
+
     const double raw = rawMiB(*root);
     const double held = after - before;
     std::printf("register rows: %d\n", rows);
@@ -175,5 +265,11 @@ int main(int argc, char *argv[])
     std::printf("sort all rows by \"Клиент\": median %.1f ms\n", median(sortMs));
     std::printf("memory held by the loaded register: %.1f MiB per %d rows; raw size of the rows %.1f MiB; ratio %.2f\n",
                 held * kRows / rows, kRows, raw * kRows / rows, held / raw);
+    std::printf("keystroke in a client's name, 2,000 clients: 30 hidden short forms: median %.3f ms; none: median "
+                "%.3f ms; ratio %.2f\n",
+                median(hiddenFormsMs), median(noFormsMs), median(hiddenFormsMs) / median(noFormsMs));
+    std::printf("keystroke in an open card's task, %d requests loaded: median %.3f ms; the same keystroke in an "
+                "unbound editor: median %.3f ms; ratio %.2f\n",
+                rows, median(cardMs), median(plainMs), median(cardMs) / median(plainMs));
     return 0;
 }

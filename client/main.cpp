@@ -439,6 +439,9 @@ void TfrmMain::SetStats(const QString &priority)
 {
     if (!currentUserIs(Role::Administrator))
         return;
+    // No current request: edit() would append an undated row no range shows.
+    if (DM->tarveskQuery.isOpen() && DM->tarveskQuery.currentRow() < 0)
+        return;
     DM->tarveskQuery.edit();
     DM->tarveskQuery.setFieldValue(QStringLiteral("stats"), priority);
     // No card holds this change: going back to editing means dropping it.

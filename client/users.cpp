@@ -8,7 +8,8 @@
 #include "rolegate.h"
 
 namespace {
-QList<ui::GridColumn> employeeColumns()
+// The role column is never narrower than a role name in the grid's font.
+QList<ui::GridColumn> employeeColumns(const QFontMetrics &metrics)
 {
     auto column = [](const char *field, const char *title, int width) {
         ui::GridColumn c;
@@ -20,6 +21,10 @@ QList<ui::GridColumn> employeeColumns()
     QList<ui::GridColumn> columns{column("id_sot", "№", 102), column("name_sot", "ФИО", 138),
                                   column("rull_sot", "Права", -1)};
     columns[0].stretch = false; // the others share what it leaves
+    int widest = metrics.horizontalAdvance(columns[2].title);
+    for (const char *role : {"Администратор", "Сотрудник", "Пользователь"})
+        widest = qMax(widest, metrics.horizontalAdvance(QString::fromUtf8(role)));
+    columns[2].width = columns[2].minWidth = widest + 12;
     return columns;
 }
 } // namespace
@@ -32,7 +37,7 @@ TfrmUsers::TfrmUsers(TDM &dm, QWidget *parent)
     setFixedSize(size());
     setModal(false);
 
-    ui->DBGridEh1->setColumns(employeeColumns());
+    ui->DBGridEh1->setColumns(employeeColumns(ui->DBGridEh1->fontMetrics()));
     ui->DBGridEh1->setDataSource(&DM.SotrudSource);
     ui->DBGridEh1->setKeyboardDelete(true);
 

@@ -6,6 +6,7 @@
 #include "datagridfooter.h"
 #include "datagridindicator.h"
 #include "datagridmodel.h"
+#include "datagridproxy.h"
 #include "dataset.h"
 #include "error.h"
 #include "handler.h"
@@ -55,6 +56,8 @@ int widestText(const std::vector<QString> &texts, const QFontMetrics &metrics)
 DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
 {
     model_ = new DatasetModel(this);
+    rows_ = new GridProxy(this);
+    rows_->setSource(model_);
     header_ = new FilterHeader(this);
     setHorizontalHeader(header_);
     auto *indicator = new RowIndicator([this] { return currentIndex().isValid() ? currentIndex().row() : -1; },
@@ -64,9 +67,9 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
                                        },
                                        this);
     setVerticalHeader(indicator);
-    setModel(model_);
+    setModel(rows_);
     setItemDelegate(new GridDelegate(this));
-    footer_ = new GridFooter(header_, model_, this);
+    footer_ = new GridFooter(header_, rows_, this);
     footer_->hide();
 
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -76,6 +79,10 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     setWordWrap(false);
     setCornerButtonEnabled(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Left on: the keys and the mouse scroll to the row they move to. The
+    // dataset's own moves scroll in selectDatasetRow, and only when its row
+    // really changed; typing into a row never moves the view.
+    setAutoScroll(true);
     header_->setMinimumSectionSize(10);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setMinimumSectionSize(fontMetrics().height() + 2);
@@ -86,14 +93,25 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
             onGetCellParams(column, row, params);
     });
     header_->setValuesProvider([this](int logical) { return model_->distinctValues(logical); });
-    connect(header_, &FilterHeader::filterChanged, this, [this](int logical, const QString &text, bool exact) {
-        syncModel([&] { model_->setFilter(logical, text, exact); });
-    });
+    connect(header_, &FilterHeader::filterChanged, this,
+            [this](int logical, const QString &text, bool exact) { rows_->setFilter(logical, text, exact); });
     connect(header_, &FilterHeader::titleClicked, this, &DataGrid::titleClicked);
     connect(header_, &QHeaderView::sectionResized, this, &DataGrid::columnResized);
     header_->viewport()->installEventFilter(this);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { moveDatasetTo(current); });
+    // A reset (reopen, filter, sort, columns) forgets the cursor; it goes
+    // back to the dataset's row.
+    connect(rows_, &QAbstractItemModel::modelReset, this, &DataGrid::selectDatasetRow);
+    connect(rows_, &GridProxy::rowFilteredOut, this, &DataGrid::rowFilteredOut);
+    // A new row, or the current one let in by the filters after a post.
+    connect(rows_, &QAbstractItemModel::rowsInserted, this, &DataGrid::selectDatasetRow);
+    // The current row sorted elsewhere after a post stays current and in sight.
+    connect(rows_, &QAbstractItemModel::rowsMoved, this, [this] {
+        if (currentIndex().isValid())
+            scrollTo(currentIndex());
+        verticalHeader()->viewport()->update();
+    });
 }
 
 DataGrid::~DataGrid()
@@ -115,47 +133,30 @@ void DataGrid::setDataSource(data::DataSource *source)
     dataset_ = source ? source->dataset() : nullptr;
     if (source) {
         using data::DataSource;
-        connect(source, &DataSource::reloaded, this, [this] { syncModel([this] { model_->reload(); }); });
-        connect(source, &DataSource::rowInserted, this,
-                [this](int row) { syncModel([&] { model_->rowInserted(row); }); });
-        connect(source, &DataSource::rowRemoved, this,
-                [this](int row) { syncModel([&] { model_->rowRemoved(row); }); });
-        connect(source, &DataSource::rowChanged, this,
-                [this](int row) { syncModel([&] { model_->rowChanged(row); }); });
-        connect(source, &DataSource::fieldChanged, this,
-                [this] { syncModel([this] { model_->rowChanged(dataset_->currentRow()); }); });
         connect(source, &DataSource::currentRowChanged, this, &DataGrid::selectDatasetRow);
         connect(source, &DataSource::stateChanged, this, [this] { verticalHeader()->viewport()->update(); });
         // Either may go first when a form or data module is torn down.
         connect(source, &QObject::destroyed, this, [this] { setDataSource(nullptr); });
         connect(dataset_, &QObject::destroyed, this, [this] { setDataSource(nullptr); });
     }
-    syncModel([this] { model_->setDataset(dataset_); });
+    model_->setDataset(dataset_);
 }
 
-// Model changes made for the dataset must not be taken for the user moving
-// the cursor; afterwards the grid's cursor goes back to the dataset's row.
-void DataGrid::syncModel(const std::function<void()> &change)
-{
-    {
-        const QScopedValueRollback guard(syncing_, true);
-        change();
-    }
-    selectDatasetRow();
-}
-
+// The cursor goes through the selection model only when the dataset's row is
+// not the one under it already: typing into a row moves and scrolls nothing.
 void DataGrid::selectDatasetRow()
 {
     const QScopedValueRollback guard(syncing_, true);
     const data::Dataset *ds = dataset();
-    const int shown = ds && ds->isOpen() ? model_->shownRow(ds->currentRow()) : -1;
+    const int shown = ds && ds->isOpen() ? rows_->shownRow(ds->currentRow()) : -1;
     if (shown < 0) {
-        selectionModel()->clear();
-    } else {
+        if (currentIndex().isValid() || selectionModel()->hasSelection())
+            selectionModel()->clear();
+    } else if (currentIndex().row() != shown || !selectionModel()->isRowSelected(shown, {})) {
         const int column = currentIndex().isValid() && !isColumnHidden(currentIndex().column())
                                ? currentIndex().column()
                                : firstVisibleColumn();
-        const QModelIndex index = model_->index(shown, qMax(column, 0));
+        const QModelIndex index = rows_->index(shown, qMax(column, 0));
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         scrollTo(index);
     }
@@ -166,14 +167,18 @@ void DataGrid::selectDatasetRow()
 bool DataGrid::moveDatasetTo(const QModelIndex &current)
 {
     verticalHeader()->viewport()->update();
-    if (syncing_ || !current.isValid())
+    if (syncing_ || rows_->isChanging() || !current.isValid())
         return true;
     data::Dataset *ds = dataset();
-    const int row = model_->datasetRow(current.row());
+    const int row = rows_->sourceRow(current.row());
     if (!ds || !ds->isOpen() || row < 0 || row == ds->currentRow())
         return true;
     try {
         ds->setCurrentRow(row);
+        // The row left behind may have been posted and sorted elsewhere,
+        // shifting the one asked for.
+        if (rows_->shownRow(ds->currentRow()) != currentIndex().row())
+            selectDatasetRow();
         return true;
     } catch (const data::Error &e) {
         data::showDefaultError(e);
@@ -185,13 +190,28 @@ bool DataGrid::moveDatasetTo(const QModelIndex &current)
     }
 }
 
+// A posted row that no longer passes the filters leaves; the row that now
+// stands in its place (or the last one) becomes current.
+void DataGrid::rowFilteredOut(int datasetRow, int formerShownRow)
+{
+    data::Dataset *ds = dataset();
+    if (!ds || ds->state() != data::DatasetState::Browse || ds->currentRow() != datasetRow)
+        return;
+    const int count = rows_->rowCount();
+    if (count == 0) {
+        selectDatasetRow();
+        return;
+    }
+    ds->setCurrentRow(rows_->sourceRow(qMin(formerShownRow, count - 1)));
+}
+
 // ---- columns
 
 void DataGrid::setColumns(const QList<GridColumn> &columns)
 {
     {
         const QScopedValueRollback guard(stretching_, true);
-        syncModel([&] { model_->setColumns(columns); });
+        model_->setColumns(columns);
         QList<bool> lists;
         for (const GridColumn &c : columns)
             lists << c.filterList;
@@ -243,7 +263,7 @@ void DataGrid::setColumnVisible(const QString &field, bool visible)
 void DataGrid::updateColumns()
 {
     applyVisibility();
-    emit model_->headerDataChanged(Qt::Horizontal, 0, qMax(0, columnCount() - 1));
+    emit rows_->headerDataChanged(Qt::Horizontal, 0, qMax(0, columnCount() - 1));
     stretchColumns();
     updateGeometries();
     viewport()->update();
@@ -365,12 +385,12 @@ void DataGrid::fitColumnsToContents()
 
 int DataGrid::shownRowCount() const
 {
-    return model_->shownRowCount();
+    return rows_->rowCount();
 }
 
 int DataGrid::datasetRow(int shownRow) const
 {
-    return model_->datasetRow(shownRow);
+    return rows_->sourceRow(shownRow);
 }
 
 void DataGrid::setFilterText(const QString &field, const QString &text)
@@ -379,13 +399,13 @@ void DataGrid::setFilterText(const QString &field, const QString &text)
     if (c < 0)
         return;
     header_->setEditorText(c, text);
-    syncModel([&] { model_->setFilter(c, text, false); });
+    rows_->setFilter(c, text, false);
 }
 
 QString DataGrid::filterText(const QString &field) const
 {
     const int c = columnIndexOfField(field);
-    return c < 0 ? QString() : model_->filterText(c);
+    return c < 0 ? QString() : rows_->filterText(c);
 }
 
 QWidget *DataGrid::filterEditor(const QString &field) const
@@ -397,7 +417,7 @@ void DataGrid::clearFilters()
 {
     for (int c = 0; c < columnCount(); ++c) {
         header_->setEditorText(c, QString());
-        syncModel([&] { model_->setFilter(c, QString(), false); });
+        rows_->setFilter(c, QString(), false);
     }
 }
 
@@ -405,7 +425,7 @@ void DataGrid::titleClicked(int logical, bool addKey)
 {
     if (logical < 0 || logical >= columnCount() || !column(logical).sortable)
         return;
-    std::vector<DatasetModel::SortKey> keys = model_->sortKeys();
+    std::vector<GridProxy::SortKey> keys = rows_->sortKeys();
     auto it = std::find_if(keys.begin(), keys.end(), [logical](const auto &k) { return k.column == logical; });
     const auto flip = [](Qt::SortOrder o) { return o == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder; };
     if (addKey) {
@@ -418,14 +438,14 @@ void DataGrid::titleClicked(int logical, bool addKey)
     } else {
         keys = {{logical, Qt::AscendingOrder}};
     }
-    syncModel([&] { model_->setSortKeys(keys); });
+    rows_->setSortKeys(keys);
     applySort();
 }
 
 void DataGrid::applySort()
 {
     std::vector<FilterHeader::Marker> markers;
-    for (const auto &k : model_->sortKeys())
+    for (const auto &k : rows_->sortKeys())
         markers.push_back({k.column, k.order});
     header_->setSortMarkers(markers);
 }
@@ -435,16 +455,16 @@ void DataGrid::sortByField(const QString &field, Qt::SortOrder order, bool addKe
     const int c = columnIndexOfField(field);
     if (c < 0)
         return;
-    std::vector<DatasetModel::SortKey> keys = addKey ? model_->sortKeys() : std::vector<DatasetModel::SortKey>{};
+    std::vector<GridProxy::SortKey> keys = addKey ? rows_->sortKeys() : std::vector<GridProxy::SortKey>{};
     std::erase_if(keys, [c](const auto &k) { return k.column == c; });
     keys.push_back({c, order});
-    syncModel([&] { model_->setSortKeys(keys); });
+    rows_->setSortKeys(keys);
     applySort();
 }
 
 void DataGrid::clearSort()
 {
-    syncModel([&] { model_->setSortKeys({}); });
+    rows_->setSortKeys({});
     applySort();
 }
 
@@ -489,17 +509,17 @@ void DataGrid::showFindDialog()
 
 bool DataGrid::findNext(const QString &text, bool caseSensitive)
 {
-    const int n = model_->shownRowCount();
+    const int n = rows_->rowCount();
     const QList<int> columns = visibleColumns();
     const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
     const int start = currentIndex().isValid() ? currentIndex().row() + 1 : 0;
     for (int i = 0; !text.isEmpty() && i < n; ++i) {
         const int shown = (start + i) % n;
-        const int row = model_->datasetRow(shown);
+        const int row = rows_->sourceRow(shown);
         for (int c : columns) {
             if (!model_->displayText(row, c).contains(text, cs))
                 continue;
-            const QModelIndex index = model_->index(shown, c);
+            const QModelIndex index = rows_->index(shown, c);
             setCurrentIndex(index);
             scrollTo(index);
             return currentIndex().row() == shown;

@@ -12,6 +12,7 @@
 namespace ui {
 
 class DatasetModel;
+class GridProxy;
 class FilterHeader;
 class GridFooter;
 
@@ -95,9 +96,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void syncModel(const std::function<void()> &change);
     void selectDatasetRow();
     bool moveDatasetTo(const QModelIndex &current);
+    void rowFilteredOut(int datasetRow, int formerShownRow);
     void applyVisibility();
     void stretchColumns();
     void columnResized(int logical, int oldSize, int newSize);
@@ -110,6 +111,7 @@ private:
     QList<int> visibleColumns() const; // logical indexes in visual order
 
     DatasetModel *model_ = nullptr;
+    GridProxy *rows_ = nullptr;
     FilterHeader *header_ = nullptr;
     GridFooter *footer_ = nullptr;
     QPointer<data::DataSource> source_;

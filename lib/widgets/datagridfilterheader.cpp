@@ -1,15 +1,46 @@
 #include "datagridfilterheader.h"
 
+#include "typedtext.h"
+
 #include <QComboBox>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
+#include <QStyleOptionComplex>
 #include <QSignalBlocker>
 
 namespace ui {
 
 namespace {
+
+// Filter cells are as narrow as their columns: the drop-down arrow takes a
+// slim strip so the typed text keeps the room.
+class FilterComboStyle : public QProxyStyle {
+public:
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl sub,
+                         const QWidget *widget) const override
+    {
+        QRect r = QProxyStyle::subControlRect(control, option, sub, widget);
+        if (control != CC_ComboBox)
+            return r;
+        const QRect full = option->rect;
+        const int arrow = qMax(9, option->fontMetrics.height() * 2 / 3);
+        if (sub == SC_ComboBoxArrow)
+            return QRect(full.right() - arrow + 1, full.top() + 1, arrow - 1, full.height() - 2);
+        if (sub == SC_ComboBoxEditField)
+            return QRect(full.left() + 2, r.top(), full.width() - arrow - 3, r.height());
+        return r;
+    }
+};
+
+QStyle *filterComboStyle()
+{
+    static FilterComboStyle *style = new FilterComboStyle;
+    return style;
+}
 
 // Refreshes its items each time it drops down, so the list follows the rows
 // loaded at that moment.
@@ -19,8 +50,9 @@ public:
         : QComboBox(parent), values_(std::move(values))
     {
         setEditable(true);
-        setInsertPolicy(QComboBox::NoInsert);
-        lineEdit()->setClearButtonEnabled(true);
+        // A filter holds what was typed: "б" must not become a listed "бета".
+        keepTypedText(this);
+        setStyle(filterComboStyle());
     }
 
     void showPopup() override
@@ -86,15 +118,30 @@ void FilterHeader::setEditors(const QList<bool> &listColumns)
             editor = combo;
         } else {
             auto *edit = new QLineEdit(this);
-            edit->setClearButtonEnabled(true);
             connect(edit, &QLineEdit::textChanged, this,
                     [this, logical](const QString &text) { emit filterChanged(logical, text, false); });
             editor = edit;
         }
         editor->setObjectName(QStringLiteral("filter%1").arg(logical));
+        if (auto *combo = qobject_cast<QComboBox *>(editor))
+            combo->lineEdit()->installEventFilter(this);
+        else
+            editor->installEventFilter(this);
         editors_.push_back(editor);
     }
     updateEditors();
+}
+
+// Esc empties a filter cell, in place of clear buttons the narrow cells have no room for.
+bool FilterHeader::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && !edit->text().isEmpty()) {
+            edit->clear();
+            return true;
+        }
+    }
+    return QHeaderView::eventFilter(watched, event);
 }
 
 QWidget *FilterHeader::editor(int logical) const

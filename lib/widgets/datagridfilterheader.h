@@ -38,6 +38,7 @@ signals:
     void titleClicked(int logical, bool addKey);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     QSize sectionSizeFromContents(int logical) const override;
     void paintSection(QPainter *painter, const QRect &rect, int logical) const override;
     void mousePressEvent(QMouseEvent *event) override;

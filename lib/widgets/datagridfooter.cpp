@@ -1,6 +1,7 @@
 #include "datagridfooter.h"
 
 #include "datagridmodel.h"
+#include "datagridproxy.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -9,15 +10,15 @@
 
 namespace ui {
 
-GridFooter::GridFooter(QHeaderView *header, const DatasetModel *model, QWidget *parent)
-    : QWidget(parent), header_(header), model_(model), color_(palette().color(QPalette::Window))
+GridFooter::GridFooter(QHeaderView *header, const GridProxy *rows, QWidget *parent)
+    : QWidget(parent), header_(header), rows_(rows), color_(palette().color(QPalette::Window))
 {
     connect(header, &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
     connect(header, &QHeaderView::sectionMoved, this, qOverload<>(&QWidget::update));
-    connect(model, &QAbstractItemModel::modelReset, this, qOverload<>(&QWidget::update));
-    connect(model, &QAbstractItemModel::layoutChanged, this, qOverload<>(&QWidget::update));
-    connect(model, &QAbstractItemModel::rowsInserted, this, qOverload<>(&QWidget::update));
-    connect(model, &QAbstractItemModel::rowsRemoved, this, qOverload<>(&QWidget::update));
+    connect(rows, &QAbstractItemModel::modelReset, this, qOverload<>(&QWidget::update));
+    connect(rows, &QAbstractItemModel::layoutChanged, this, qOverload<>(&QWidget::update));
+    connect(rows, &QAbstractItemModel::rowsInserted, this, qOverload<>(&QWidget::update));
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, qOverload<>(&QWidget::update));
 }
 
 void GridFooter::setColor(const QColor &color)
@@ -36,14 +37,15 @@ void GridFooter::setContentOffset(int x)
 
 QString GridFooter::cellText(int logical) const
 {
-    if (logical < 0 || logical >= model_->columns().size())
+    const DatasetModel *model = rows_->source();
+    if (logical < 0 || logical >= model->columns().size())
         return {};
-    const GridColumn &column = model_->column(logical);
+    const GridColumn &column = model->column(logical);
     switch (column.footer) {
     case FooterKind::Text:
         return column.footerText;
     case FooterKind::RowCount:
-        return QString::number(model_->shownRowCount());
+        return QString::number(rows_->rowCount());
     default:
         return {};
     }
@@ -77,7 +79,7 @@ void GridFooter::paintEvent(QPaintEvent *)
         const QString text = cellText(logical);
         if (text.isEmpty())
             continue;
-        const GridColumn &column = model_->column(logical);
+        const GridColumn &column = rows_->source()->column(logical);
         QFont f = font();
         f.setBold(column.footerBold);
         p.setFont(f);

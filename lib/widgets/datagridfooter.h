@@ -7,14 +7,14 @@ class QHeaderView;
 
 namespace ui {
 
-class DatasetModel;
+class GridProxy;
 
 // The summary row under a grid's rows, one cell per column, lined up with the
 // header's sections.
 class GridFooter : public QWidget {
     Q_OBJECT
 public:
-    GridFooter(QHeaderView *header, const DatasetModel *model, QWidget *parent);
+    GridFooter(QHeaderView *header, const GridProxy *rows, QWidget *parent);
 
     void setColor(const QColor &color);
     QColor color() const { return color_; }
@@ -28,7 +28,7 @@ protected:
 
 private:
     QHeaderView *header_;
-    const DatasetModel *model_;
+    const GridProxy *rows_;
     QColor color_;
     int offset_ = 0;
 };

@@ -1,58 +1,28 @@
 #include "datagridmodel.h"
 
-#include "decimal.h"
-#include <cmath>
-
 #include "fieldvalue.h"
-
-#include "dataset.h"
 
 #include <QBrush>
 #include <QCollator>
 #include <QDateTime>
 #include <QSet>
 #include <algorithm>
-#include <numeric>
 
 namespace ui {
 
 namespace {
 
-enum Kind { TextKind = 0, NumberKind = 1, TimeKind = 2 };
-
-Kind kindOf(const QMetaType &type)
+DatasetModel::Kind kindOf(const QMetaType &type)
 {
     if (dbvalue::isNumeric(type))
-        return NumberKind;
+        return DatasetModel::Kind::Number;
     switch (type.id()) {
     case QMetaType::QDateTime:
     case QMetaType::QDate:
     case QMetaType::QTime:
-        return TimeKind;
+        return DatasetModel::Kind::Time;
     default:
-        return TextKind;
-    }
-}
-
-// Date-times as one number that orders like the value, without time-zone work.
-double timeKey(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
-        return double(dt.date().toJulianDay()) * 86400000.0 + dt.time().msecsSinceStartOfDay();
-    }
-    case QMetaType::QDate:
-        return double(v.toDate().toJulianDay()) * 86400000.0;
-    case QMetaType::QTime:
-        return v.toTime().msecsSinceStartOfDay();
-    default:
-        // Only an order: money's distinct values stay distinct as doubles.
-        if (dbvalue::isDecimal(v.metaType())) {
-            const data::Decimal d = v.value<data::Decimal>();
-            return double(d.units()) / std::pow(10.0, d.scale());
-        }
-        return v.toDouble();
+        return DatasetModel::Kind::Text;
     }
 }
 
@@ -63,30 +33,43 @@ QString folded(const QString &text)
     return f == text ? text : f;
 }
 
-QCollator textCollator()
-{
-    QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    return collator;
-}
-
 } // namespace
 
 DatasetModel::DatasetModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 void DatasetModel::setDataset(data::Dataset *dataset)
 {
+    for (const auto &c : std::as_const(connections_))
+        disconnect(c);
+    connections_.clear();
     dataset_ = dataset;
+    connectDataset();
     reload();
+}
+
+void DatasetModel::connectDataset()
+{
+    data::Dataset *ds = dataset_;
+    if (!ds)
+        return;
+    using data::Dataset;
+    connections_ << connect(ds, &Dataset::reloaded, this, &DatasetModel::reload)
+                 << connect(ds, &Dataset::rowInserted, this, &DatasetModel::onRowInserted)
+                 << connect(ds, &Dataset::rowRemoved, this, &DatasetModel::onRowRemoved)
+                 << connect(ds, &Dataset::rowChanged, this, &DatasetModel::onRowChanged)
+                 << connect(ds, &Dataset::fieldChanged, this, &DatasetModel::onFieldChanged)
+                 << connect(ds, &Dataset::stateChanged, this, &DatasetModel::onStateChanged)
+                 << connect(ds, &QObject::destroyed, this, [this] {
+                        connections_.clear();
+                        reload();
+                    });
 }
 
 void DatasetModel::setColumns(const QList<GridColumn> &columns)
 {
     beginResetModel();
     columns_ = columns;
-    filters_.assign(size_t(columns_.size()), Filter{});
-    sortKeys_.clear();
-    load();
+    resolveFields();
     endResetModel();
 }
 
@@ -100,7 +83,7 @@ int DatasetModel::findColumn(const QString &field) const
 
 int DatasetModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(shown_.size());
+    return parent.isValid() ? 0 : rows_;
 }
 
 int DatasetModel::columnCount(const QModelIndex &parent) const
@@ -108,21 +91,10 @@ int DatasetModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(columns_.size());
 }
 
-int DatasetModel::datasetRow(int shownRow) const
+QVariant DatasetModel::value(int row, int column) const
 {
-    return shownRow >= 0 && size_t(shownRow) < shown_.size() ? shown_[size_t(shownRow)] : -1;
-}
-
-int DatasetModel::shownRow(int datasetRow) const
-{
-    return datasetRow >= 0 && size_t(datasetRow) < shownOf_.size() ? shownOf_[size_t(datasetRow)] : -1;
-}
-
-int DatasetModel::pendingRow() const
-{
-    if (!dataset_ || dataset_->state() != data::DatasetState::Insert)
-        return -1;
-    return dataset_->rowCount() - 1;
+    const int field = column >= 0 && column < columns_.size() ? fieldOf(column) : -1;
+    return field >= 0 && dataset_ ? dataset_->value(row, field) : QVariant();
 }
 
 QString DatasetModel::format(const QVariant &value, int column) const
@@ -147,223 +119,55 @@ QString DatasetModel::format(const QVariant &value, int column) const
     return dbvalue::format(value, type);
 }
 
-QString DatasetModel::displayText(int datasetRow, int column) const
+QString DatasetModel::displayText(int row, int column) const
 {
-    if (column < 0 || column >= columns_.size() || !dataset_ || datasetRow < 0)
+    if (column < 0 || column >= columns_.size() || row < 0 || row >= rows_)
         return {};
     const Cache &cache = cache_[size_t(column)];
-    if (cache.valid && size_t(datasetRow) < cache.texts.size())
-        return cache.texts[size_t(datasetRow)];
-    const int field = fieldOf(column);
-    return field < 0 ? QString() : format(dataset_->value(datasetRow, field), column);
-}
-
-const std::vector<QString> &DatasetModel::columnTexts(int column) const
-{
-    Cache &cache = cache_[size_t(column)];
-    if (!cache.valid) {
-        const int n = dataset_ ? dataset_->rowCount() : 0;
-        const int field = fieldOf(column);
-        cache.texts.clear();
-        cache.folded.clear();
-        cache.texts.reserve(size_t(n));
-        cache.folded.reserve(size_t(n));
-        for (int r = 0; r < n; ++r) {
-            QString text = field < 0 ? QString() : format(dataset_->value(r, field), column);
-            cache.folded.push_back(folded(text));
-            cache.texts.push_back(std::move(text));
-        }
-        cache.valid = true;
-    }
-    return cache.texts;
+    if (cache.valid)
+        return cache.texts[size_t(row)];
+    return format(value(row, column), column);
 }
 
 // Each column's texts are built when a filter, a sort or a list first needs
 // them: opening the register pays only for the rows it shows.
-void DatasetModel::buildCaches()
+void DatasetModel::buildCache(int column) const
 {
-    cache_.assign(size_t(columns_.size()), Cache{});
-}
-
-void DatasetModel::cacheRow(int row, bool inserted)
-{
-    for (int c = 0; c < columns_.size(); ++c) {
-        Cache &cache = cache_[size_t(c)];
-        if (!cache.valid)
-            continue;
-        const int field = fieldOf(c);
-        QString text = field < 0 ? QString() : format(dataset_->value(row, field), c);
-        QString fold = folded(text);
-        if (inserted) {
-            cache.texts.insert(cache.texts.begin() + row, std::move(text));
-            cache.folded.insert(cache.folded.begin() + row, std::move(fold));
-        } else if (size_t(row) < cache.texts.size()) {
-            cache.texts[size_t(row)] = std::move(text);
-            cache.folded[size_t(row)] = std::move(fold);
-        }
-    }
-}
-
-void DatasetModel::resolveFields()
-{
-    fields_.assign(size_t(columns_.size()), -1);
-    numeric_.assign(size_t(columns_.size()), TextKind);
-    if (!dataset_ || !dataset_->isOpen())
+    Cache &cache = cache_[size_t(column)];
+    if (cache.valid)
         return;
-    for (int c = 0; c < columns_.size(); ++c) {
-        const int f = dataset_->findField(columns_[c].field);
-        fields_[size_t(c)] = f;
-        if (f >= 0)
-            numeric_[size_t(c)] = kindOf(dataset_->fields()[f].type);
+    cache.texts.clear();
+    cache.folded.clear();
+    cache.texts.reserve(size_t(rows_));
+    cache.folded.reserve(size_t(rows_));
+    for (int r = 0; r < rows_; ++r) {
+        QString text = format(value(r, column), column);
+        cache.folded.push_back(folded(text));
+        cache.texts.push_back(std::move(text));
     }
+    cache.valid = true;
 }
 
-void DatasetModel::sortRows()
+const std::vector<QString> &DatasetModel::columnTexts(int column) const
 {
-    const int n = dataset_ ? dataset_->rowCount() : 0;
-    order_.resize(size_t(n));
-    std::iota(order_.begin(), order_.end(), 0);
-    if (sortKeys_.empty() || n < 2)
+    buildCache(column);
+    return cache_[size_t(column)].texts;
+}
+
+const std::vector<QString> &DatasetModel::foldedTexts(int column) const
+{
+    buildCache(column);
+    return cache_[size_t(column)].folded;
+}
+
+void DatasetModel::recache(int row, int column)
+{
+    Cache &cache = cache_[size_t(column)];
+    if (!cache.valid || row < 0 || size_t(row) >= cache.texts.size())
         return;
-
-    // Keys extracted once: comparing variants or strings in the sort itself
-    // would be far slower.
-    struct Key {
-        bool text = false;
-        bool descending = false;
-        std::vector<double> numbers;
-        std::vector<QCollatorSortKey> texts;
-        std::vector<char> nulls;
-    };
-    const QCollator collator = textCollator();
-    std::vector<Key> keys;
-    for (const SortKey &sk : sortKeys_) {
-        const int field = fieldOf(sk.column);
-        if (field < 0)
-            continue;
-        Key key;
-        key.descending = sk.order == Qt::DescendingOrder;
-        key.text = numeric_[size_t(sk.column)] == TextKind;
-        key.nulls.resize(size_t(n));
-        if (key.text)
-            key.texts.reserve(size_t(n));
-        else
-            key.numbers.resize(size_t(n));
-        for (int r = 0; r < n; ++r) {
-            const QVariant v = dataset_->value(r, field);
-            key.nulls[size_t(r)] = v.isNull();
-            if (key.text)
-                key.texts.push_back(collator.sortKey(v.toString()));
-            else
-                key.numbers[size_t(r)] = timeKey(v);
-        }
-        keys.push_back(std::move(key));
-    }
-    auto less = [&keys](int a, int b) {
-        for (const Key &k : keys) {
-            int c = 0;
-            if (k.nulls[size_t(a)] || k.nulls[size_t(b)])
-                c = int(!k.nulls[size_t(a)]) - int(!k.nulls[size_t(b)]);
-            else if (k.text)
-                c = k.texts[size_t(a)].compare(k.texts[size_t(b)]);
-            else
-                c = k.numbers[size_t(a)] < k.numbers[size_t(b)] ? -1 : (k.numbers[size_t(a)] > k.numbers[size_t(b)] ? 1 : 0);
-            if (c != 0)
-                return k.descending ? c > 0 : c < 0;
-        }
-        return false;
-    };
-    // The row being inserted stays last.
-    auto end = pendingRow() >= 0 ? order_.end() - 1 : order_.end();
-    std::stable_sort(order_.begin(), end, less);
-}
-
-void DatasetModel::filterRows()
-{
-    struct Active {
-        const std::vector<QString> *cells;
-        const Filter *filter;
-    };
-    std::vector<Active> active;
-    for (int c = 0; c < columns_.size(); ++c) {
-        const Filter &f = filters_[size_t(c)];
-        if (f.text.isEmpty())
-            continue;
-        columnTexts(c);
-        const Cache &cache = cache_[size_t(c)];
-        active.push_back({f.exact ? &cache.texts : &cache.folded, &f});
-    }
-    if (active.empty()) {
-        shown_ = order_;
-    } else {
-        shown_.clear();
-        const int pending = pendingRow();
-        for (int r : order_) {
-            bool pass = true;
-            for (const Active &a : active) {
-                const QString &cell = (*a.cells)[size_t(r)];
-                if (a.filter->exact ? cell != a.filter->text : !cell.contains(a.filter->needle)) {
-                    pass = false;
-                    break;
-                }
-            }
-            // The row being typed stays in sight whatever the filters say.
-            if (pass || r == pending)
-                shown_.push_back(r);
-        }
-    }
-    indexShown();
-}
-
-void DatasetModel::indexShown()
-{
-    shownOf_.assign(order_.size(), -1);
-    for (size_t i = 0; i < shown_.size(); ++i)
-        shownOf_[size_t(shown_[i])] = int(i);
-}
-
-void DatasetModel::rebuild()
-{
-    beginResetModel();
-    sortRows();
-    filterRows();
-    endResetModel();
-}
-
-void DatasetModel::load()
-{
-    locale_ = QLocale();
-    locale_.setNumberOptions(locale_.numberOptions() | QLocale::OmitGroupSeparator);
-    resolveFields();
-    buildCaches();
-    sortRows();
-    filterRows();
-}
-
-void DatasetModel::reload()
-{
-    beginResetModel();
-    load();
-    endResetModel();
-}
-
-void DatasetModel::setSortKeys(const std::vector<SortKey> &keys)
-{
-    sortKeys_ = keys;
-    rebuild();
-}
-
-void DatasetModel::setFilter(int column, const QString &text, bool exact)
-{
-    Filter &f = filters_[size_t(column)];
-    if (f.text == text && f.exact == exact)
-        return;
-    f.text = text;
-    f.needle = text.toCaseFolded();
-    f.exact = exact;
-    beginResetModel();
-    filterRows();
-    endResetModel();
+    QString text = format(value(row, column), column);
+    cache.folded[size_t(row)] = folded(text);
+    cache.texts[size_t(row)] = std::move(text);
 }
 
 QStringList DatasetModel::distinctValues(int column) const
@@ -374,67 +178,124 @@ QStringList DatasetModel::distinctValues(int column) const
         if (!t.isEmpty())
             seen.insert(t);
     QStringList values(seen.begin(), seen.end());
-    const QCollator collator = textCollator();
+    QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(values.begin(), values.end(), collator);
     return values;
 }
 
-void DatasetModel::rowInserted(int row)
+void DatasetModel::resolveFields()
 {
-    const int n = dataset_ ? dataset_->rowCount() : 0;
-    if (size_t(n) != order_.size() + 1 || row < 0 || row >= n) {
+    fields_.assign(size_t(columns_.size()), -1);
+    kinds_.assign(size_t(columns_.size()), Kind::Text);
+    cache_.assign(size_t(columns_.size()), Cache{});
+    locale_ = QLocale();
+    locale_.setNumberOptions(locale_.numberOptions() | QLocale::OmitGroupSeparator);
+    const data::Dataset *ds = dataset_;
+    rows_ = ds && ds->isOpen() ? ds->rowCount() : 0;
+    pendingRow_ = ds && ds->isEditing() ? ds->currentRow() : -1;
+    if (!ds || !ds->isOpen())
+        return;
+    for (int c = 0; c < columns_.size(); ++c) {
+        const int f = ds->findField(columns_[c].field);
+        fields_[size_t(c)] = f;
+        if (f >= 0)
+            kinds_[size_t(c)] = kindOf(ds->fields()[f].type);
+    }
+}
+
+void DatasetModel::reload()
+{
+    beginResetModel();
+    resolveFields();
+    endResetModel();
+}
+
+void DatasetModel::onRowInserted(int row)
+{
+    if (row < 0 || row > rows_) {
         reload();
         return;
     }
-    const int at = int(shown_.size());
-    beginInsertRows({}, at, at);
-    for (int &r : order_)
-        r += r >= row ? 1 : 0;
-    for (int &r : shown_)
-        r += r >= row ? 1 : 0;
-    order_.push_back(row);
-    shown_.push_back(row);
-    cacheRow(row, true);
-    indexShown();
+    beginInsertRows({}, row, row);
+    ++rows_;
+    // A pending row at the insertion point is the new row itself.
+    if (pendingRow_ > row)
+        ++pendingRow_;
+    for (int c = 0; c < columns_.size(); ++c) {
+        Cache &cache = cache_[size_t(c)];
+        if (!cache.valid)
+            continue;
+        QString text = format(value(row, c), c);
+        cache.folded.insert(cache.folded.begin() + row, folded(text));
+        cache.texts.insert(cache.texts.begin() + row, std::move(text));
+    }
     endInsertRows();
 }
 
-void DatasetModel::rowRemoved(int row)
+void DatasetModel::onRowRemoved(int row)
 {
-    const int n = dataset_ ? dataset_->rowCount() : 0;
-    if (size_t(n) + 1 != order_.size() || row < 0 || size_t(row) >= order_.size()) {
+    if (row < 0 || row >= rows_) {
         reload();
         return;
     }
-    const int at = shownOf_[size_t(row)];
-    if (at >= 0) {
-        beginRemoveRows({}, at, at);
-        shown_.erase(shown_.begin() + at);
-    }
-    order_.erase(std::find(order_.begin(), order_.end(), row));
-    for (int &r : order_)
-        r -= r > row ? 1 : 0;
-    for (int &r : shown_)
-        r -= r > row ? 1 : 0;
+    beginRemoveRows({}, row, row);
+    --rows_;
+    if (pendingRow_ == row)
+        pendingRow_ = -1;
+    else if (pendingRow_ > row)
+        --pendingRow_;
     for (Cache &cache : cache_) {
         if (!cache.valid)
             continue;
         cache.texts.erase(cache.texts.begin() + row);
         cache.folded.erase(cache.folded.begin() + row);
     }
-    indexShown();
-    if (at >= 0)
-        endRemoveRows();
+    endRemoveRows();
 }
 
-void DatasetModel::rowChanged(int row)
+void DatasetModel::rowDataChanged(int row)
 {
-    if (row < 0 || size_t(row) >= order_.size())
+    if (row < 0 || row >= rows_ || columns_.isEmpty())
         return;
-    cacheRow(row, false);
-    const int at = shownOf_[size_t(row)];
-    if (at >= 0 && !columns_.isEmpty())
-        emit dataChanged(index(at, 0), index(at, int(columns_.size()) - 1));
+    for (int c = 0; c < columns_.size(); ++c)
+        recache(row, c);
+    emit dataChanged(index(row, 0), index(row, int(columns_.size()) - 1));
+}
+
+void DatasetModel::onRowChanged(int row)
+{
+    rowDataChanged(row);
+}
+
+// One typed value: the cells of that field in the current row, nothing else.
+void DatasetModel::onFieldChanged(int field)
+{
+    const int row = dataset_ ? dataset_->currentRow() : -1;
+    if (row < 0 || row >= rows_)
+        return;
+    for (int c = 0; c < columns_.size(); ++c) {
+        if (fieldOf(c) != field)
+            continue;
+        recache(row, c);
+        emit dataChanged(index(row, c), index(row, c));
+    }
+}
+
+// A pending row that ends (posted or dropped) shows its stored values and
+// takes its place among the others again.
+void DatasetModel::onStateChanged(data::DatasetState state)
+{
+    const data::Dataset *ds = dataset_;
+    if (state == data::DatasetState::Edit || state == data::DatasetState::Insert) {
+        pendingRow_ = ds ? ds->currentRow() : -1;
+        return;
+    }
+    const int ended = pendingRow_;
+    pendingRow_ = -1;
+    // A dropped new row is gone already; its removal follows.
+    if (ds && ended >= 0 && ended < ds->rowCount())
+        rowDataChanged(ended);
 }
 
 void DatasetModel::setCellLook(const QFont &font, const QColor &background, const QColor &foreground)
@@ -444,45 +305,65 @@ void DatasetModel::setCellLook(const QFont &font, const QColor &background, cons
     foreground_ = foreground;
 }
 
-CellParams DatasetModel::cellParams(int shownRow, int column) const
+CellParams DatasetModel::cellParams(int row, int column) const
 {
     CellParams params{background_, foreground_, font_};
     if (columns_[column].bold)
         params.font.setBold(true);
     if (provider_)
-        provider_(columns_[column], datasetRow(shownRow), params);
+        provider_(columns_[column], row, params);
     return params;
+}
+
+void DatasetModel::multiData(const QModelIndex &index, QModelRoleDataSpan roleDataSpan) const
+{
+    const bool valid = index.isValid() && index.column() < columns_.size() && index.row() < rows_;
+    const int row = index.row();
+    const int c = index.column();
+    std::optional<CellParams> params;
+    auto cell = [&]() -> const CellParams & {
+        if (!params)
+            params = cellParams(row, c);
+        return *params;
+    };
+    for (QModelRoleData &rd : roleDataSpan) {
+        if (!valid) {
+            rd.clearData();
+            continue;
+        }
+        switch (rd.role()) {
+        case Qt::DisplayRole:
+            rd.setData(displayText(row, c));
+            break;
+        case Qt::TextAlignmentRole:
+            rd.setData(int(columns_[c].alignment.toInt()));
+            break;
+        case Qt::FontRole: {
+            const QFont &font = cell().font;
+            rd.setData(font == font_ ? QVariant() : QVariant(font));
+            break;
+        }
+        case Qt::BackgroundRole: {
+            const QColor &color = cell().background;
+            rd.setData(color == background_ ? QVariant() : QVariant(QBrush(color)));
+            break;
+        }
+        case Qt::ForegroundRole: {
+            const QColor &color = cell().foreground;
+            rd.setData(color == foreground_ ? QVariant() : QVariant(QBrush(color)));
+            break;
+        }
+        default:
+            rd.clearData();
+        }
+    }
 }
 
 QVariant DatasetModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.column() >= columns_.size())
-        return {};
-    const int c = index.column();
-    switch (role) {
-    case Qt::DisplayRole:
-        return displayText(datasetRow(index.row()), c);
-    case Qt::TextAlignmentRole:
-        return int(columns_[c].alignment.toInt());
-    case Qt::FontRole: {
-        const QFont font = cellParams(index.row(), c).font;
-        return font == font_ ? QVariant() : QVariant(font);
-    }
-    case Qt::BackgroundRole: {
-        const QColor color = cellParams(index.row(), c).background;
-        return color == background_ ? QVariant() : QVariant(QBrush(color));
-    }
-    case Qt::ForegroundRole: {
-        const QColor color = cellParams(index.row(), c).foreground;
-        return color == foreground_ ? QVariant() : QVariant(QBrush(color));
-    }
-    case CustomBackgroundRole:
-        return cellParams(index.row(), c).background != background_;
-    case CustomForegroundRole:
-        return cellParams(index.row(), c).foreground != foreground_;
-    default:
-        return {};
-    }
+    QModelRoleData rd(role);
+    multiData(index, rd);
+    return rd.data();
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const

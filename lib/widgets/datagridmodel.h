@@ -12,22 +12,18 @@
 
 namespace ui {
 
-// The rows a data grid shows: the dataset's rows, sorted and filtered, by
-// index only. Display texts are cached per column so that filtering and
-// sorting 100,000 rows stays a linear scan. The grid forwards the dataset's
-// signals here so that it can tell its own moves from the model's.
+// The rows of one dataset in the dataset's own order, one column per declared
+// grid column. It observes the dataset itself and reports exactly what
+// changed: a typed value is one cell, a post or a cancel one row, an append
+// or a removal one row inserted or removed, a reopen a reset.
+//
+// Display texts are cached per column the first time a filter, a sort or a
+// list needs all of them, and kept up to date cell by cell afterwards.
 class DatasetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     using CellParamsProvider = std::function<void(const GridColumn &, int datasetRow, CellParams &)>;
-    struct SortKey {
-        int column;
-        Qt::SortOrder order;
-        bool operator==(const SortKey &) const = default;
-    };
-    // True when the cell's background or foreground came from the callback.
-    static constexpr int CustomBackgroundRole = Qt::UserRole + 1;
-    static constexpr int CustomForegroundRole = Qt::UserRole + 2;
+    enum class Kind { Text, Number, Time };
 
     explicit DatasetModel(QObject *parent = nullptr);
 
@@ -39,74 +35,64 @@ public:
     GridColumn &column(int c) { return columns_[c]; }
     const GridColumn &column(int c) const { return columns_[c]; }
     int findColumn(const QString &field) const;
+    Kind kind(int column) const { return kinds_[size_t(column)]; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
+    // Every role a painted cell needs from one call of the cell-parameters callback.
+    void multiData(const QModelIndex &index, QModelRoleDataSpan roleDataSpan) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    int datasetRow(int shownRow) const;
-    int shownRow(int datasetRow) const; // -1 when filtered out
-    int shownRowCount() const { return int(shown_.size()); }
-    QString displayText(int datasetRow, int column) const;
-    // The display texts of every loaded row, by dataset row.
+    // The stored or typed value behind a cell; null for a column without a field.
+    QVariant value(int row, int column) const;
+    QString displayText(int row, int column) const;
+    // The display texts of every row, as shown and case-folded.
     const std::vector<QString> &columnTexts(int column) const;
-
-    void setSortKeys(const std::vector<SortKey> &keys);
-    const std::vector<SortKey> &sortKeys() const { return sortKeys_; }
-
-    // Contains (case-insensitive) or, when exact, equals the display text.
-    void setFilter(int column, const QString &text, bool exact);
-    QString filterText(int column) const { return filters_[size_t(column)].text; }
-    bool filterExact(int column) const { return filters_[size_t(column)].exact; }
+    const std::vector<QString> &foldedTexts(int column) const;
     QStringList distinctValues(int column) const;
+
+    // The row being edited or inserted: it keeps its place until it is posted
+    // or dropped.
+    bool isPending(int row) const { return row >= 0 && row == pendingRow_; }
 
     // The grid's own look, what the callback starts from.
     void setCellLook(const QFont &font, const QColor &background, const QColor &foreground);
     void setCellParamsProvider(CellParamsProvider provider) { provider_ = std::move(provider); }
-    CellParams cellParams(int shownRow, int column) const;
-
-    // The dataset's events, forwarded by the grid.
-    void reload();
-    void rowInserted(int row);
-    void rowRemoved(int row);
-    void rowChanged(int row);
+    CellParams cellParams(int row, int column) const;
 
 private:
-    struct Filter {
-        QString text;
-        QString needle; // case-folded text
-        bool exact = false;
-    };
     struct Cache {
         std::vector<QString> texts;
         std::vector<QString> folded;
         bool valid = false;
     };
 
-    int pendingRow() const;
     int fieldOf(int column) const { return fields_[size_t(column)]; }
     QString format(const QVariant &value, int column) const;
+    void buildCache(int column) const;
+    void recache(int row, int column);
     void resolveFields();
-    void buildCaches();
-    void cacheRow(int row, bool inserted);
-    void sortRows();
-    void filterRows();
-    void indexShown();
-    void rebuild();
-    void load();
+    void connectDataset();
+
+    // The dataset's events.
+    void reload();
+    void onRowInserted(int row);
+    void onRowRemoved(int row);
+    void onRowChanged(int row);
+    void onFieldChanged(int field);
+    void onStateChanged(data::DatasetState state);
+    void rowDataChanged(int row);
 
     QPointer<data::Dataset> dataset_;
+    QList<QMetaObject::Connection> connections_;
     QList<GridColumn> columns_;
-    std::vector<int> fields_;        // dataset field of each column, -1 when missing
-    std::vector<int> numeric_;       // per column: 1 numbers, 2 date-times, 0 texts
+    std::vector<int> fields_; // dataset field of each column, -1 when missing
+    std::vector<Kind> kinds_;
     mutable std::vector<Cache> cache_;
-    std::vector<int> order_;         // every dataset row, sorted
-    std::vector<int> shown_;         // the rows that pass the filters, in order
-    std::vector<int> shownOf_;       // dataset row -> shown row or -1
-    std::vector<SortKey> sortKeys_;
-    std::vector<Filter> filters_;
+    int rows_ = 0;            // rows as last reported to the views
+    int pendingRow_ = -1;
     QLocale locale_;
     QFont font_;
     QColor background_;

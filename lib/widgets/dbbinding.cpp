@@ -4,15 +4,63 @@
 #include "handler.h"
 
 #include <QDateTime>
+#include <QEvent>
+#include <QWidget>
 #include <QLocale>
 #include <QScopedValueRollback>
 #include <cmath>
 
 namespace ui {
 
-FieldBinding::FieldBinding(QObject *control, std::function<void()> redraw, std::function<void()> fieldInfo)
-    : QObject(control), redraw_(std::move(redraw)), fieldInfo_(std::move(fieldInfo))
+FieldBinding::FieldBinding(QWidget *control, std::function<void()> redraw, std::function<void()> fieldInfo,
+                           std::function<void()> commit)
+    : QObject(control), control_(control), redraw_(std::move(redraw)), fieldInfo_(std::move(fieldInfo)),
+      commit_(std::move(commit))
 {
+    control->installEventFilter(this);
+}
+
+void FieldBinding::commitAll(QWidget *window)
+{
+    for (FieldBinding *binding : window->findChildren<FieldBinding *>())
+        binding->commit();
+}
+
+void FieldBinding::commit()
+{
+    // Out of date: whatever it shows belongs to an older row; it catches up instead.
+    if (stale_) {
+        catchUp();
+        return;
+    }
+    if (!commit_ || control_->property("readOnly").toBool())
+        return;
+    commit_();
+}
+
+void FieldBinding::catchUp()
+{
+    stale_ = false;
+    if (fieldInfo_)
+        fieldInfo_();
+    if (!writing_)
+        redraw();
+}
+
+// A window's children hear of its hiding and showing; a control shown again
+// catches up with what happened while it was hidden.
+bool FieldBinding::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == control_) {
+        if (event->type() == QEvent::Hide) {
+            idle_ = true;
+        } else if (event->type() == QEvent::Show && idle_) {
+            idle_ = false;
+            if (stale_)
+                catchUp();
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void FieldBinding::setDataSource(data::DataSource *source)
@@ -75,6 +123,10 @@ void FieldBinding::redraw()
 
 void FieldBinding::bindingChanged()
 {
+    if (idle_) {
+        stale_ = true;
+        return;
+    }
     if (fieldInfo_)
         fieldInfo_();
     onDataChanged();
@@ -83,12 +135,18 @@ void FieldBinding::bindingChanged()
 void FieldBinding::onFieldChanged(int field)
 {
     const data::Dataset *ds = dataset();
-    if (ds && field == ds->findField(field_))
+    if (idle_)
+        stale_ = true;
+    else if (ds && field == ds->findField(field_))
         onDataChanged();
 }
 
 void FieldBinding::onDataChanged()
 {
+    if (idle_) {
+        stale_ = true;
+        return;
+    }
     // The control being typed into already shows its value; redrawing it
     // would reset the cursor and reformat half-typed numbers.
     if (!writing_)
@@ -120,7 +178,5 @@ void FieldBinding::writeOrRaise(const QVariant &value)
     dataset_->edit();
     dataset_->setFieldValue(field_, value);
 }
-
-
 
 } // namespace ui

@@ -12,15 +12,29 @@ namespace ui {
 
 // The link between one control and one field of a data source, shared by
 // every data-aware control. It redraws the control whenever the dataset's
-// row, state, fields or rows change, and turns the user's input into
-// "start editing, then write the field".
+// row, state, fields or rows change, turns the user's input into "start
+// editing, then write the field", and commits what the control shows when a
+// dialog posts.
+//
+// A control hidden with its window (a closed dialog, a page turned away) is
+// idle: changes only mark it out of date, and it catches up when it shows
+// again, so hidden dialogs cost nothing while the user types elsewhere.
 class FieldBinding : public QObject {
     Q_OBJECT
 public:
     // redraw shows the field's current value in the control; fieldInfo
     // re-reads what the control needs from the field's description (width)
-    // whenever the dataset (re)opens or the binding changes.
-    FieldBinding(QObject *control, std::function<void()> redraw, std::function<void()> fieldInfo = {});
+    // whenever the dataset (re)opens or the binding changes; commit writes
+    // what the control shows into the row unless it is there already.
+    FieldBinding(QWidget *control, std::function<void()> redraw, std::function<void()> fieldInfo = {},
+                 std::function<void()> commit = {});
+
+    // Commits every bound control inside a window, the one that still has
+    // the focus included; a read-only control only shows its field. Raises
+    // what the row refuses (a cost that is not a number).
+    static void commitAll(QWidget *window);
+    void commit();
+    bool isIdle() const { return idle_; }
 
     void setDataSource(data::DataSource *source);
     data::DataSource *dataSource() const { return source_; }
@@ -47,22 +61,27 @@ public:
     // The same, but raises (an "OK" button must not post a refused value).
     void writeOrRaise(const QVariant &value);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void bindingChanged();
+    void catchUp();
     void onFieldChanged(int field);
     void onDataChanged();
 
+    QWidget *control_;
     std::function<void()> redraw_;
     std::function<void()> fieldInfo_;
+    std::function<void()> commit_;
     QPointer<data::DataSource> source_;
     QPointer<data::Dataset> dataset_;
     QString field_;
     QList<QMetaObject::Connection> connections_;
     bool redrawing_ = false;
     bool writing_ = false;
+    bool idle_ = false;
+    bool stale_ = false;
 };
-
-// Values as the controls show and read them.
-
 
 } // namespace ui

@@ -1,12 +1,15 @@
 #include "dbcombobox.h"
 
+#include "typedtext.h"
+
 #include <QLineEdit>
 #include <QStyleOptionComboBox>
 
 namespace ui {
 
 DBComboBox::DBComboBox(QWidget *parent)
-    : QComboBox(parent), binding_(new FieldBinding(this, [this] { redraw(); }, [this] { applyFieldInfo(); }))
+    : QComboBox(parent), binding_(new FieldBinding(
+                             this, [this] { redraw(); }, [this] { applyFieldInfo(); }, [this] { updateRecord(); }))
 {
     // Typed text belongs to the row, not to the list.
     setInsertPolicy(QComboBox::NoInsert);
@@ -20,6 +23,20 @@ DBComboBox::DBComboBox(QWidget *parent)
         if (isEditable() && !binding_->isRedrawing())
             binding_->write(text);
     });
+}
+
+void DBComboBox::setEditable(bool editable)
+{
+    if (editable == isEditable())
+        return;
+    {
+        // The new line edit's first text comes from the list, not the user.
+        const QSignalBlocker block(this);
+        QComboBox::setEditable(editable);
+    }
+    if (editable)
+        keepTypedText(this);
+    binding_->redraw();
 }
 
 void DBComboBox::setItems(const QStringList &items)

@@ -8,7 +8,8 @@ namespace ui {
 
 // A text field chosen from fixed items. Not editable (the default), the user
 // picks one of the items; editable, the user may also type any text, limited
-// to the column's width. Either way the choice goes into the row at once.
+// to the column's width, and the row gets exactly what was typed (no
+// completion from the items). Either way the choice goes into the row at once.
 //
 // A stored value that is none of the items still shows (list-only mode: as
 // the box's text with no item selected, so opening the list selects nothing).
@@ -16,6 +17,7 @@ class DBComboBox : public QComboBox {
     Q_OBJECT
     Q_PROPERTY(QString dataField READ dataField WRITE setDataField)
     Q_PROPERTY(QStringList items READ items WRITE setItems)
+    Q_PROPERTY(bool editable READ isEditable WRITE setEditable)
 public:
     explicit DBComboBox(QWidget *parent = nullptr);
 
@@ -23,6 +25,9 @@ public:
     data::DataSource *dataSource() const { return binding_->dataSource(); }
     void setDataField(const QString &field) { binding_->setDataField(field); }
     QString dataField() const { return binding_->dataField(); }
+
+    // Hides QComboBox::setEditable: the typing rules come with the line edit.
+    void setEditable(bool editable);
 
     void setItems(const QStringList &items);
     QStringList items() const;

@@ -7,7 +7,7 @@
 namespace ui {
 
 DBDateTimeEdit::DBDateTimeEdit(QWidget *parent)
-    : QDateTimeEdit(parent), binding_(new FieldBinding(this, [this] { redraw(); }))
+    : QDateTimeEdit(parent), binding_(new FieldBinding(this, [this] { redraw(); }, {}, [this] { updateRecord(); }))
 {
     setCalendarPopup(true);
     setDisplayFormat(QLocale().dateTimeFormat(QLocale::ShortFormat));
@@ -61,6 +61,13 @@ void DBDateTimeEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDateTimeEdit::keyPressEvent(event);
+}
+
+// Tab leaves the control like any other field; the sections are reached
+// with the arrow keys or by typing a separator.
+bool DBDateTimeEdit::focusNextPrevChild(bool next)
+{
+    return QWidget::focusNextPrevChild(next);
 }
 
 void DBDateTimeEdit::mousePressEvent(QMouseEvent *event)

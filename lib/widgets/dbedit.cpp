@@ -3,7 +3,8 @@
 namespace ui {
 
 DBEdit::DBEdit(QWidget *parent)
-    : QLineEdit(parent), binding_(new FieldBinding(this, [this] { redraw(); }, [this] { applyFieldInfo(); }))
+    : QLineEdit(parent), binding_(new FieldBinding(
+          this, [this] { redraw(); }, [this] { applyFieldInfo(); }, [this] { updateRecord(); }))
 {
     connect(this, &QLineEdit::textEdited, this, &DBEdit::onTextEdited);
     // Leaving the field shows a written number the way the row holds it.

@@ -10,6 +10,10 @@ namespace ui {
 // and chosen by that row's display text (the client's name). The list follows
 // the lookup dataset in its order, without moving its current row; the first,
 // empty entry chooses "nothing" and writes NULL.
+//
+// The list is built again only when it is needed: at once while the control
+// is live, when it shows again after being hidden, and before it drops down
+// or steps with the keys. Renaming the shown row only renames its entry.
 class DBLookupComboBox : public QComboBox {
     Q_OBJECT
     Q_PROPERTY(QString dataField READ dataField WRITE setDataField)
@@ -36,13 +40,26 @@ public:
     // The key and text of the entry shown; null and empty when none.
     QVariant selectedKey() const;
     QString selectedText() const;
+    // How many times the list was built (for measuring what hidden forms cost).
+    int rebuildCount() const { return rebuilds_; }
 
     // Writes the chosen key into the row unless it is there already.
     void updateRecord();
 
+    void showPopup() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
 private:
+    void listChanged();
+    void listFieldChanged(int field);
+    void ensureList() const;
     void rebuild();
     void redraw();
+    void selectShown();
 
     FieldBinding *binding_;
     QPointer<data::DataSource> listSource_;
@@ -51,6 +68,8 @@ private:
     QString keyField_;
     QString listField_;
     QVariant shownKey_;
+    bool listStale_ = true;
+    int rebuilds_ = 0;
 };
 
 } // namespace ui

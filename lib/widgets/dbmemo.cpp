@@ -1,5 +1,6 @@
 #include "dbmemo.h"
 
+#include <QKeyEvent>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -16,11 +17,25 @@ QString editorText(const QVariant &value)
 } // namespace
 
 DBMemo::DBMemo(QWidget *parent)
-    : QPlainTextEdit(parent), binding_(new FieldBinding(this, [this] { redraw(); }, [this] { applyFieldInfo(); }))
+    : QPlainTextEdit(parent), binding_(new FieldBinding(
+          this, [this] { redraw(); }, [this] { applyFieldInfo(); }, [this] { updateRecord(); }))
 {
+    // Tab goes on to the next control of the dialog, as in every other field;
+    // Ctrl+Tab types a tab character when one is really wanted.
+    setTabChangesFocus(true);
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int position, int, int added) { lastChangeEnd_ = position + added; });
     connect(this, &QPlainTextEdit::textChanged, this, &DBMemo::onTextChanged);
+}
+
+void DBMemo::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier && !isReadOnly()) {
+        insertPlainText(QStringLiteral("\t"));
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void DBMemo::applyFieldInfo()

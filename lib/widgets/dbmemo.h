@@ -25,6 +25,9 @@ public:
     // Writes the text into the row unless it is there already.
     void updateRecord();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void redraw();
     void applyFieldInfo();

@@ -175,6 +175,8 @@ void TestMainWindow::priorityItems_data()
     QTest::newRow("administrator") << "Администратор" << "Высокая";
     QTest::newRow("employee") << "Сотрудник" << "Низкая";
     QTest::newRow("user") << "Пользователь" << "Низкая";
+    // No current request: nothing to prioritise, and no undated row appears.
+    QTest::newRow("administrator, empty register") << "Администратор" << "";
 }
 
 void TestMainWindow::priorityItems()
@@ -182,12 +184,18 @@ void TestMainWindow::priorityItems()
     QFETCH(QString, role);
     QFETCH(QString, expected);
     ClientFixture f;
-    rootConnection("tarvesk")->exec("insert into worktarvesk (datazak, stats) values ('2024-02-10 10:00', 'Низкая')");
+    if (!expected.isEmpty())
+        rootConnection("tarvesk")->exec("insert into worktarvesk (datazak, stats) values ('2024-02-10 10:00', 'Низкая')");
     f.signIn(role == kAdmin ? kAdmin : QStringLiteral("Петров"), role);
     MessageRecorder boxes;
     f.frmMain->N19->trigger();
-    QCOMPARE(scalar("select stats from tarvesk.worktarvesk").toString(), expected);
-    QCOMPARE(f.dm->tarveskQuery.fieldText("stats"), expected);
+    f.frmMain->D1->trigger();
+    QCOMPARE(scalar("select count(*) from tarvesk.worktarvesk").toInt(), expected.isEmpty() ? 0 : 1);
+    if (!expected.isEmpty()) {
+        QCOMPARE(scalar("select stats from tarvesk.worktarvesk").toString(), expected);
+        QCOMPARE(f.dm->tarveskQuery.fieldText("stats"), expected);
+    }
+    QCOMPARE(f.dm->tarveskQuery.rowCount(), expected.isEmpty() ? 0 : 1);
     QCOMPARE(f.dm->tarveskQuery.state(), data::DatasetState::Browse);
     QVERIFY(boxes.messages().isEmpty());
 }

@@ -10,6 +10,7 @@
 #include "worker.h"
 
 #include <QAction>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -81,6 +82,8 @@ private slots:
     void employeeAddsThroughTheCard();
     void userAddsThroughTheShortForm();
     void noClientChosen();
+    void typingInACardKeepsTheRegisterScrolled();
+    void hiddenShortFormsWaitUntilShown();
     void anotherClientOnEditRenamesTheRequest();
     void cancelNewAndEdited();
     void addThenClickAnotherRow();
@@ -168,6 +171,60 @@ void TestRequests::noClientChosen()
     const QVariantList row = storedRow(1, {"klient_id", "klient"});
     QVERIFY(row.value(0).isNull());
     QVERIFY(row.value(1).toString().isEmpty());
+}
+
+void TestRequests::typingInACardKeepsTheRegisterScrolled()
+{
+    rootConnection("tarvesk")->exec("insert into worktarvesk (datazak, klient, zaktext) "
+                                    "select now() - interval seq second, concat('Клиент ', seq), 'x' from seq_1_to_200");
+    f->signIn(kAdmin, kAdmin);
+    ui::DataGrid *grid = f->frmMain->DBGridEh1;
+    QCOMPARE(grid->shownRowCount(), 200);
+    f->frmMain->btnEdZ->trigger(); // the card on the first request
+    auto *card = theOpenDialog<TfrmZayavka>();
+    QScrollBar *bar = grid->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+    QVERIFY(scrolled > 0);
+    typeInto(card->form()->DBMemo1, QStringLiteral("абв"));
+    QCOMPARE(f->dm->tarveskQuery.fieldText("zaktext"), QStringLiteral("xабв"));
+    QCOMPARE(bar->value(), scrolled);
+    press(card->form()->SpeedButton1);
+    QCOMPARE(storedRow(1, {"zaktext"}).value(0).toString(), QStringLiteral("xабв"));
+    QCOMPARE(bar->value(), scrolled);
+}
+
+// Closed short forms stay until the program ends; the clients list changing
+// meanwhile costs them nothing until one is shown again.
+void TestRequests::hiddenShortFormsWaitUntilShown()
+{
+    f->signIn(QStringLiteral("Гость"), QStringLiteral("Пользователь"));
+    for (int i = 0; i < 3; ++i) {
+        f->frmMain->btnAddz->trigger();
+        press(theOpenDialog<TfrmAddWork>()->form()->btnno);
+    }
+    const auto forms = f->frmMain->findChildren<TfrmAddWork *>();
+    QCOMPARE(forms.size(), 3);
+    QList<int> built;
+    for (TfrmAddWork *form : forms)
+        built << form->form()->DBLookupComboBox1->rebuildCount();
+
+    data::Table &clients = f->dm->TableKlients;
+    clients.first(); // "Бета"
+    clients.edit();
+    clients.setFieldValue("name_kli", QStringLiteral("Бета-Плюс"));
+    clients.post();
+    clients.append();
+    clients.setFieldValue("name_kli", QStringLiteral("Гамма"));
+    clients.post();
+    for (int i = 0; i < forms.size(); ++i)
+        QCOMPARE(forms[i]->form()->DBLookupComboBox1->rebuildCount(), built[i]);
+
+    forms.first()->show();
+    ui::DBLookupComboBox *lookup = forms.first()->form()->DBLookupComboBox1;
+    QVERIFY(lookup->findText(QStringLiteral("Бета-Плюс")) > 0);
+    QVERIFY(lookup->findText(QStringLiteral("Гамма")) > 0);
+    QCOMPARE(lookup->findText(QStringLiteral("Бета")), -1);
 }
 
 void TestRequests::anotherClientOnEditRenamesTheRequest()

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolTip>
 #include <QtTest>
@@ -127,12 +128,17 @@ private slots:
     void typedFilterNarrowsRows();
     void filtersCombineAndClear();
     void listFilterMatchesChosenValueExactly();
+    void listFilterHoldsTypedText_data();
+    void listFilterHoldsTypedText();
     void titleClicksSort();
     void ctrlClickAddsSortKey();
     void currentRowFollowsBothWays();
     void moveFromGridPostsPendingChange();
     void refusedPostKeepsCursorOnDatasetRow();
     void pendingRowShownLastAndDroppedOnCancel();
+    void postedRowFollowsFiltersAndSort();
+    void typingKeepsScrollPosition();
+    void cellParamsOncePerPaintedCell();
     void cellParamsFollowMovedColumn();
     void hidingColumnByFieldAfterMove();
     void columnsFillWidthAndFollowUserResize();
@@ -242,6 +248,13 @@ void TestDataGrid::filtersCombineAndClear()
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
     QCOMPARE(f.texts("dengi"), (QStringList{"1,00", "3,00"}));
+    // Esc empties a cell too, a list cell included.
+    QLineEdit *list = lineEditOf(f.grid.filterEditor("stats"));
+    type(list, "вып");
+    QCOMPARE(f.texts("dengi"), QStringList{});
+    QTest::keyClick(list, Qt::Key_Escape);
+    QCOMPARE(f.grid.filterText("stats"), QString());
+    QCOMPARE(f.texts("dengi"), (QStringList{"1,00", "3,00"}));
     f.grid.clearFilters();
     QCOMPARE(f.grid.shownRowCount(), 3);
     QCOMPARE(f.grid.footerText("id_zak"), QStringLiteral("3"));
@@ -279,6 +292,42 @@ void TestDataGrid::listFilterMatchesChosenValueExactly()
     combo->showPopup();
     QVERIFY(combo->findText("Отложена") >= 0);
     combo->hidePopup();
+}
+
+void TestDataGrid::listFilterHoldsTypedText_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("shown");
+    // Each typed text is the start of a listed value, which completion would put in its place.
+    QTest::newRow("a letter of two clients") << "klient" << "б" << 2;
+    QTest::newRow("a number inside a longer one") << "id_zak" << "12" << 2;
+    QTest::newRow("a whole value in other letter case") << "stats" << "выполнена" << 2;
+}
+
+void TestDataGrid::listFilterHoldsTypedText()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(int, shown);
+    db->exec("insert into worktarvesk (id_zak, stats, klient) values "
+             "(12, 'Выполнена', 'бета'), (120, 'Не выполнена', 'Лебедев'), (7, 'Новая', 'Альфа')");
+    QList<GridColumn> columns = requestColumns();
+    columns[0].filterList = true; // id_zak
+    columns[3].filterList = true; // klient
+    Fixture f(*db, columns);
+    auto *combo = qobject_cast<QComboBox *>(f.grid.filterEditor(field));
+    QVERIFY(combo);
+    combo->showPopup(); // the list is filled from here on
+    combo->hidePopup();
+    QVERIFY(combo->count() >= 2);
+    combo->lineEdit()->setFocus();
+    type(combo->lineEdit(), typed);
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return); // ends the edit as leaving the box does
+    QCOMPARE(combo->currentText(), typed);
+    QCOMPARE(f.grid.filterText(field), typed);
+    QCOMPARE(f.grid.shownRowCount(), shown);
+    QCOMPARE(f.grid.footerText("id_zak"), QString::number(shown));
 }
 
 void TestDataGrid::titleClicksSort()
@@ -413,6 +462,108 @@ void TestDataGrid::pendingRowShownLastAndDroppedOnCancel()
     QCOMPARE(f.grid.shownRowCount(), 1);
     QCOMPARE(f.grid.footerText("id_zak"), QStringLiteral("1"));
     QCOMPARE(f.texts("klient"), QStringList{"Б"});
+}
+
+void TestDataGrid::postedRowFollowsFiltersAndSort()
+{
+    addRequests(*db, {{"", "", "Иванов", "", 1}, {"", "", "Иваненко", "", 2},
+                      {"", "", "Сидоров", "", 3}, {"", "", "Ивашов", "", 4}});
+    Fixture f(*db, requestColumns());
+    f.grid.sortByField("klient");
+    f.grid.setFilterText("klient", "ива");
+    QCOMPARE(f.texts("klient"), (QStringList{"Иваненко", "Иванов", "Ивашов"}));
+    f.clickRow(1);
+    const int ivanov = f.table.currentRow();
+    QCOMPARE(f.table.fieldText("klient"), QStringLiteral("Иванов"));
+
+    // While it is typed the row keeps its place; posted, it sorts where it now belongs and stays current.
+    f.table.edit();
+    f.table.setFieldValue("klient", "Иваа");
+    QCOMPARE(f.texts("klient"), (QStringList{"Иваненко", "Иваа", "Ивашов"}));
+    f.table.post();
+    QCOMPARE(f.texts("klient"), (QStringList{"Иваа", "Иваненко", "Ивашов"}));
+    QCOMPARE(f.table.currentRow(), ivanov);
+    QCOMPARE(f.gridRow(), 0);
+    QCOMPARE(f.grid.selectionModel()->selectedRows().size(), 1);
+
+    // Posted so that it no longer matches: it leaves, the count follows and
+    // the row now in its place becomes current.
+    f.table.edit();
+    f.table.setFieldValue("klient", "Петров");
+    QCOMPARE(f.grid.shownRowCount(), 3); // still typed: stays in sight
+    f.table.post();
+    QCOMPARE(f.texts("klient"), (QStringList{"Иваненко", "Ивашов"}));
+    QCOMPARE(f.grid.footerText("id_zak"), QStringLiteral("2"));
+    QCOMPARE(f.table.fieldText("klient"), QStringLiteral("Иваненко"));
+    QCOMPARE(f.gridRow(), 0);
+
+    // A row changed so that it matches now comes in at its place.
+    f.table.setCurrentRow(2); // Сидоров, filtered out
+    QCOMPARE(f.gridRow(), -1);
+    f.table.edit();
+    f.table.setFieldValue("klient", "Иваненко-Сидоров");
+    f.table.post();
+    QCOMPARE(f.texts("klient"), (QStringList{"Иваненко", "Иваненко-Сидоров", "Ивашов"}));
+    QCOMPARE(f.grid.footerText("id_zak"), QStringLiteral("3"));
+    QCOMPARE(f.gridRow(), 1);
+
+    // A cancelled edit puts the stored values back where they belong.
+    f.table.edit();
+    f.table.setFieldValue("klient", "Я");
+    f.table.cancel();
+    QCOMPARE(f.texts("klient"), (QStringList{"Иваненко", "Иваненко-Сидоров", "Ивашов"}));
+    QCOMPARE(f.table.currentRow(), 2);
+
+    // A new row posted takes its sorted place too.
+    f.table.append();
+    f.table.setFieldValue("klient", "Ивааа");
+    QCOMPARE(f.texts("klient").last(), QStringLiteral("Ивааа"));
+    f.table.post();
+    QCOMPARE(f.texts("klient"), (QStringList{"Ивааа", "Иваненко", "Иваненко-Сидоров", "Ивашов"}));
+    QCOMPARE(f.gridRow(), 0);
+    QCOMPARE(f.table.fieldText("klient"), QStringLiteral("Ивааа"));
+}
+
+void TestDataGrid::typingKeepsScrollPosition()
+{
+    QList<Request> rows;
+    for (int i = 0; i < 100; ++i)
+        rows.push_back({"", "", QStringLiteral("Клиент %1").arg(i), "", i});
+    addRequests(*db, rows);
+    Fixture f(*db, requestColumns());
+    QScrollBar *bar = f.grid.verticalScrollBar();
+    QCOMPARE(f.table.currentRow(), 0);
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+    QVERIFY(scrolled > 0);
+
+    f.table.edit();
+    for (const QString typed : {"К", "Кл", "Кли"})
+        f.table.setFieldValue("klient", typed);
+    QCOMPARE(f.text(0, "klient"), QStringLiteral("Кли"));
+    QCOMPARE(bar->value(), scrolled);
+    f.table.cancel();
+    QCOMPARE(bar->value(), scrolled);
+
+    // A real move of the current row brings it into view.
+    f.table.setCurrentRow(1);
+    QVERIFY(bar->value() < scrolled);
+    QCOMPARE(f.gridRow(), 1);
+}
+
+void TestDataGrid::cellParamsOncePerPaintedCell()
+{
+    addRequests(*db, {{"", "", "А", "", 1}, {"", "", "Б", "", 2}, {"", "", "В", "", 3}});
+    Fixture f(*db, requestColumns());
+    int calls = 0;
+    f.grid.onGetCellParams = [&](const GridColumn &, int, ui::CellParams &params) {
+        ++calls;
+        params.background = Qt::yellow;
+    };
+    f.grid.viewport()->repaint();
+    QCOMPARE(calls, 3 * f.grid.columnCount());
+    QCOMPARE(f.grid.viewport()->grab().toImage().pixelColor(f.grid.visualRect(f.index(2, "klient")).topLeft() + QPoint(2, 2)),
+             QColor(Qt::yellow));
 }
 
 void TestDataGrid::cellParamsFollowMovedColumn()

@@ -76,6 +76,7 @@ private slots:
     void comboBoxTypedText();
     void lookupShowsAndWritesKey();
     void lookupFollowsListWithoutMovingIt();
+    void hiddenControlsIdleUntilShown();
     void dateTimeEditWritesAndShowsNull();
     void numberEdit_data();
     void numberEdit();
@@ -331,6 +332,18 @@ void TestDbControls::comboBoxTypedText()
     QCOMPARE(w.ds().fieldText("stats"), QStringLiteral("Ждёт запчасть"));
     QCOMPARE(combo.count(), 2); // typed text is not added to the list
 
+    // Exactly what was typed: no completion from the items, no item put in
+    // its place when the edit ends, whatever the letter case.
+    for (const QString typed : {"В", "в работе", "Принят"}) {
+        combo.lineEdit()->selectAll();
+        type(&combo, typed);
+        QTest::keyClick(combo.lineEdit(), Qt::Key_Return);
+        QCOMPARE(combo.currentText(), typed);
+        QCOMPARE(w.ds().fieldText("stats"), typed);
+    }
+    combo.updateRecord();
+    QCOMPARE(w.ds().fieldText("stats"), QStringLiteral("Принят"));
+
     // Choosing an item writes it too.
     combo.setCurrentIndex(1);
     QCOMPARE(w.ds().fieldText("stats"), QStringLiteral("В работе"));
@@ -435,6 +448,57 @@ void TestDbControls::lookupFollowsListWithoutMovingIt()
     QTest::keyClick(&lookup, Qt::Key_Down);
     QCOMPARE(w.ds().fieldValue("klient_id").toInt(), 1);
     QCOMPARE(k.ds().currentRow(), 1);
+}
+
+void TestDbControls::hiddenControlsIdleUntilShown()
+{
+    addClients(*db, {"Альфа", "Бета"}); // ids 1, 2
+    db->exec("insert into worktarvesk (klient_id, zaktext) values (1, 'старое')");
+    Bound w = requests(*db);
+    Bound k = clients(*db);
+    QWidget form;
+    auto *lookup = new ui::DBLookupComboBox(&form);
+    auto *memo = new ui::DBMemo(&form);
+    new QVBoxLayout(&form);
+    form.layout()->addWidget(lookup);
+    form.layout()->addWidget(memo);
+    lookup->setListSource(k.src());
+    lookup->setKeyField("id_kli");
+    lookup->setListField("name_kli");
+    lookup->setDataSource(w.src());
+    lookup->setDataField("klient_id");
+    memo->setDataSource(w.src());
+    memo->setDataField("zaktext");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.hide(); // a closed dialog, kept until the program ends
+
+    // What happens meanwhile costs the hidden form nothing.
+    const int built = lookup->rebuildCount();
+    ui::DBEdit name;
+    name.setDataSource(k.src());
+    name.setDataField("name_kli");
+    name.end(false);
+    type(&name, "-Плюс");
+    k.ds().post();
+    k.ds().append();
+    k.ds().setFieldValue("name_kli", QStringLiteral("Гамма"));
+    k.ds().post();
+    w.ds().edit();
+    w.ds().setFieldValue("zaktext", QStringLiteral("новое"));
+    QCOMPARE(lookup->rebuildCount(), built);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("старое"));
+
+    // Shown again, it catches up at once.
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(lookup->selectedText(), QStringLiteral("Альфа-Плюс"));
+    QCOMPARE(lookup->count(), 4);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("новое"));
+    // It commits nothing it did not show: the "OK" leaves the typed row alone.
+    ui::FieldBinding::commitAll(&form);
+    QCOMPARE(w.ds().fieldText("zaktext"), QStringLiteral("новое"));
+    QCOMPARE(w.ds().fieldValue("klient_id").toInt(), 1);
 }
 
 void TestDbControls::dateTimeEditWritesAndShowsNull()
