@@ -25,6 +25,34 @@ TDM::TDM(TfrmMain &frmMain, QObject *parent)
     UniMySql.setUserName(QStringLiteral("tarvesk"));
     UniMySql.setDatabase(QStringLiteral("tarvesk"));
     tarveskQuery.setUpdatable(QStringLiteral("worktarvesk"), QStringLiteral("id_zak"));
+    labelFields();
+}
+
+// The words the windows use for each column, so messages name fields as the user knows them.
+void TDM::labelFields()
+{
+    struct Label {
+        data::Dataset *dataset;
+        const char *field;
+        const char *label;
+    };
+    const Label labels[] = {
+        {&tarveskQuery, "id_zak", "Номер"},         {&tarveskQuery, "stats", "Важность"},
+        {&tarveskQuery, "datazak", "Дата заявки"},  {&tarveskQuery, "klient", "Клиент"},
+        {&tarveskQuery, "klient_id", "Клиент"},     {&tarveskQuery, "zaktext", "Заявка"},
+        {&tarveskQuery, "worker", "Исполнитель"},   {&tarveskQuery, "datawork", "Дата выполения"},
+        {&tarveskQuery, "rezult", "Результат"},     {&tarveskQuery, "z_info", "Статус"},
+        {&tarveskQuery, "dengi", "Стоимость"},      {&tarveskQuery, "avtor", "Автор"},
+        {&TableKlients, "id_kli", "Код"},           {&TableKlients, "name_kli", "Наименование"},
+        {&TableKlients, "adress_kli", "Адрес"},     {&TableKlients, "kontakt_kli", "Контакт"},
+        {&TableKlients, "telefon", "Телефон"},      {&TableKlients, "kament_kli", "Коментарий"},
+        {&TableSotrud, "id_sot", "№"},              {&TableSotrud, "name_sot", "ФИО"},
+        {&TableSotrud, "pass_sot", "Пароль"},       {&TableSotrud, "rull_sot", "Права"},
+        {&TableInfo, "nameorg", "Наименование"},    {&TableInfo, "kontaktorg", "Контакт"},
+        {&TableInfo, "telefon", "Телефон"},
+    };
+    for (const Label &l : labels)
+        l.dataset->setFieldLabel(QLatin1String(l.field), QString::fromUtf8(l.label));
 }
 
 TDM::~TDM() = default;

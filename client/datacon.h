@@ -30,6 +30,7 @@ public:
     data::DataSource TarveskSource;
 
 private:
+    void labelFields();
     bool endPendingChanges();
     void signIn();
     void setDisconnected();
