@@ -64,6 +64,16 @@ SQL
 # mariadb_root_password DIR
 mariadb_root_password() { cat "$1/root-password"; }
 
+# mariadb_client_options DIR: prints the path of an owner-only option file
+# with the root password, so that no command line shows it (ps lists those).
+mariadb_client_options() {
+  local dir=$1
+  ( umask 077
+    { printf '[client]\nuser=root\nsocket=%s\npassword=' "$dir/mysqld.sock"
+      cat "$dir/root-password"; printf '\n'; } >"$dir/client.cnf" )
+  echo "$dir/client.cnf"
+}
+
 # mariadb_stop DIR: stops the server started by mariadb_start, waiting for it.
 mariadb_stop() {
   local dir=$1 pid
@@ -81,6 +91,5 @@ mariadb_stop() {
 mariadb_running() {
   local dir=$1
   [ -f "$dir/root-password" ] || return 1
-  mariadb-admin --no-defaults --socket="$dir/mysqld.sock" -uroot \
-    -p"$(cat "$dir/root-password")" ping >/dev/null 2>&1
+  mariadb-admin --defaults-file="$(mariadb_client_options "$dir")" ping >/dev/null 2>&1
 }

@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -25,11 +26,32 @@ QString randomPassword()
     return out;
 }
 
+// Any refusal stops the script, except the account existing already (a
+// database dropped by hand keeps its account): the password is set anew below.
 void failOnError(data::ScriptRunner &runner)
 {
-    runner.onError = [](const data::Error &, const QString &, data::ScriptRunner::ErrorAction &a) {
-        a = data::ScriptRunner::ErrorAction::Fail;
+    runner.onError = [](const data::Error &e, const QString &statement, data::ScriptRunner::ErrorAction &a) {
+        const auto *server = dynamic_cast<const data::ServerError *>(&e);
+        const bool accountExists = server && server->code() == 1396 && statement.startsWith(QLatin1String("CREATE USER"));
+        a = accountExists ? data::ScriptRunner::ErrorAction::Continue : data::ScriptRunner::ErrorAction::Fail;
     };
+}
+
+const QStringList tables = {QStringLiteral("info_org"), QStringLiteral("klients"), QStringLiteral("sotrudniki"),
+                            QStringLiteral("worktarvesk")};
+
+// The tables of the database that are missing; nullopt when there is no database at all.
+std::optional<QStringList> missingTables(data::Connection &root)
+{
+    QSqlQuery schema = root.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name = 'tarvesk'"));
+    schema.next();
+    if (schema.value(0).toInt() == 0)
+        return std::nullopt;
+    QStringList missing = tables;
+    QSqlQuery q = root.exec(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = 'tarvesk'"));
+    while (q.next())
+        missing.removeAll(q.value(0).toString());
+    return missing;
 }
 
 } // namespace
@@ -51,23 +73,30 @@ int main(int argc, char *argv[])
         const QString folder = QDir(QString::fromLocal8Bit(argv[3])).absolutePath() + QLatin1Char('/');
         const bool haveSettings = QFileInfo::exists(folder + QStringLiteral("connect.ini"));
 
-        QSqlQuery q = root.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name = 'tarvesk'"));
-        q.next();
-        const bool haveDatabase = q.value(0).toInt() == 1;
+        const std::optional<QStringList> missing = missingTables(root);
+        if (missing && !missing->isEmpty()) {
+            std::fprintf(stderr,
+                         "prepare-server: база tarvesk есть, но в ней нет таблиц: %s. Удалите её "
+                         "(DROP DATABASE tarvesk) и запустите снова, или создайте её установщиком.\n",
+                         qPrintable(missing->join(QStringLiteral(", "))));
+            return 1;
+        }
+        const bool haveDatabase = missing.has_value();
         if (haveDatabase && haveSettings)
             return 0;
 
         const QString password = randomPassword();
         data::ScriptRunner runner(root);
-        failOnError(runner);
-        if (!haveDatabase) {
+        if (!haveDatabase)
             installer::prepareCreationRunner(runner, root, password);
-            std::printf("Создана база tarvesk.\n");
-        } else {
+        else {
             runner.setScript(installer::setAccountPasswordStatement());
             installer::useAccountPassword(runner, root, password);
         }
+        failOnError(runner);
         runner.run();
+        if (!haveDatabase)
+            std::printf("Создана база tarvesk.\n");
         WriteSettings(folder, {root.server(), QString::number(root.port()), QStringLiteral("tarvesk"), password,
                                QStringLiteral("tarvesk")});
         std::printf("Записан %sconnect.ini.\n", qPrintable(QDir::toNativeSeparators(folder)));

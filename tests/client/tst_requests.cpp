@@ -322,8 +322,8 @@ void TestRequests::refusedInputKeepsTheCardOpen_data()
     QTest::addColumn<QString>("task");
     QTest::addColumn<QString>("cost");
     QTest::addColumn<QString>("message");
-    QTest::newRow("emoji in the task") << QStringLiteral("печать 😀") << QString() << "zaktext";
-    QTest::newRow("Chinese in the task") << QStringLiteral("打印") << QString() << "zaktext";
+    QTest::newRow("emoji in the task") << QStringLiteral("печать 😀") << QString() << "Поле «Заявка» содержит символы";
+    QTest::newRow("Chinese in the task") << QStringLiteral("打印") << QString() << "Поле «Заявка» содержит символы";
     QTest::newRow("cost not a number") << "ok" << "abc" << "не является числом";
 }
 
