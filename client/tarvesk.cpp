@@ -1,13 +1,12 @@
 #include "application.h"
 #include "datacon.h"
 #include "main.h"
-#include "messagebox.h"
+#include "startup.h"
 
 int main(int argc, char *argv[])
 {
     ui::Application app(argc, argv);
-    ui::setApplicationTitle(TfrmMain::applicationTitle);
-    app.loadRussianTranslations();
+    prepareApplication(app);
     TfrmMain frmMain;
     TDM dm(frmMain);
     frmMain.setDataModule(&dm);
