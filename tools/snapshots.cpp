@@ -18,6 +18,7 @@
 #include "kl.h"
 #include "messagebox.h"
 #include "paymon.h"
+#include "postprompt.h"
 #include "prmtr.h"
 #include "ui_main.h"
 #include "ui_paymon.h"
@@ -112,6 +113,14 @@ void renderClient(const QString &clientFolder)
     frmMain.setDataModule(&dm);
     frmMain.resize(1100, 600);
     save(frmMain, QStringLiteral("main-start"));
+    {
+        const data::RowConflictError clash(
+            data::RowConflictError::Kind::Changed,
+            QStringLiteral("Запись изменена другим пользователем, ваши изменения не сохранены.\n"
+                           "«Заявка»: сейчас «заменить кран», у вас «починить кран»"));
+        auto box = ui::makeMessageBox(ui::conflictQuestion(clash));
+        save(*box, QStringLiteral("conflict-question"));
+    }
     TfrmAbout aboutAtStart(dm.UniMySql, &frmMain);
     save(aboutAtStart, QStringLiteral("about-start"));
     TfrmPay donate(&frmMain);

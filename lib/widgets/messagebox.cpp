@@ -42,14 +42,19 @@ QMessageBox::StandardButton showMessage(const MessageRequest &request)
 {
     if (handler())
         return handler()(request);
-    QMessageBox box(request.icon, request.title, request.text, request.buttons,
-                    QApplication::activeWindow());
+    return static_cast<QMessageBox::StandardButton>(makeMessageBox(request)->exec());
+}
+
+std::unique_ptr<QMessageBox> makeMessageBox(const MessageRequest &request)
+{
+    auto box = std::make_unique<QMessageBox>(request.icon, request.title, request.text, request.buttons,
+                                             QApplication::activeWindow());
     if (request.defaultButton != QMessageBox::NoButton)
-        box.setDefaultButton(request.defaultButton);
+        box->setDefaultButton(request.defaultButton);
     for (auto it = request.buttonTexts.begin(); it != request.buttonTexts.end(); ++it)
-        if (QAbstractButton *b = box.button(it.key()))
+        if (QAbstractButton *b = box->button(it.key()))
             b->setText(it.value());
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    return box;
 }
 
 void inform(const QString &text)

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace ui {
 
@@ -22,6 +23,8 @@ struct MessageRequest {
 using MessageHandler = std::function<QMessageBox::StandardButton(const MessageRequest &)>;
 
 QMessageBox::StandardButton showMessage(const MessageRequest &request);
+// The real box showMessage runs (also rendered by the snapshots tool).
+std::unique_ptr<QMessageBox> makeMessageBox(const MessageRequest &request);
 
 // Replaces the real boxes (tests); an empty handler restores them.
 // Returns the handler that was installed before.

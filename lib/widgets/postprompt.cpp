@@ -11,16 +11,7 @@ enum class Choice { WriteMine, TakeTheirs, KeepEditing };
 
 Choice askAboutConflict(const data::RowConflictError &conflict)
 {
-    MessageRequest request;
-    request.icon = QMessageBox::Warning;
-    request.title = applicationTitle();
-    request.text = conflict.message() + QStringLiteral("\n\nЧто сделать с вашими изменениями?");
-    request.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    request.defaultButton = QMessageBox::Cancel;
-    request.buttonTexts = {{QMessageBox::Yes, QStringLiteral("Записать мои")},
-                           {QMessageBox::No, QStringLiteral("Взять чужие")},
-                           {QMessageBox::Cancel, QStringLiteral("Вернуться к правке")}};
-    switch (showMessage(request)) {
+    switch (showMessage(conflictQuestion(conflict))) {
     case QMessageBox::Yes:
         return Choice::WriteMine;
     case QMessageBox::No:
@@ -31,6 +22,20 @@ Choice askAboutConflict(const data::RowConflictError &conflict)
 }
 
 } // namespace
+
+MessageRequest conflictQuestion(const data::RowConflictError &conflict)
+{
+    MessageRequest request;
+    request.icon = QMessageBox::Warning;
+    request.title = applicationTitle();
+    request.text = conflict.message() + QStringLiteral("\n\nЧто сделать с вашими изменениями?");
+    request.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    request.defaultButton = QMessageBox::Cancel;
+    request.buttonTexts = {{QMessageBox::Yes, QStringLiteral("Записать мои")},
+                           {QMessageBox::No, QStringLiteral("Взять чужие")},
+                           {QMessageBox::Cancel, QStringLiteral("Вернуться к правке")}};
+    return request;
+}
 
 PostOutcome postResolvingConflicts(data::Dataset &dataset)
 {

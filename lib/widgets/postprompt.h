@@ -1,7 +1,10 @@
 #pragma once
 
+#include "messagebox.h"
+
 namespace data {
 class Dataset;
+class RowConflictError;
 }
 
 namespace ui {
@@ -17,5 +20,8 @@ enum class PostOutcome {
 // theirs or go back to editing; when the row was deleted meanwhile, says so
 // (the values typed stay, as a new row). Other errors are raised.
 PostOutcome postResolvingConflicts(data::Dataset &dataset);
+
+// The question asked about a clash: Yes writes mine, No takes theirs, Cancel goes back to editing.
+MessageRequest conflictQuestion(const data::RowConflictError &conflict);
 
 } // namespace ui
