@@ -373,6 +373,14 @@ int DataGrid::datasetRow(int shownRow) const
     return model_->datasetRow(shownRow);
 }
 
+std::vector<int> DataGrid::shownDatasetRows() const
+{
+    std::vector<int> rows(size_t(model_->shownRowCount()));
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = model_->datasetRow(int(i));
+    return rows;
+}
+
 void DataGrid::setFilterText(const QString &field, const QString &text)
 {
     const int c = columnIndexOfField(field);

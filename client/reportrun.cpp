@@ -1,0 +1,38 @@
+#include "reportrun.h"
+
+#include "datacon.h"
+#include "main.h"
+#include "reportpreview.h"
+
+#include <QDir>
+#include <QLocale>
+
+void loadReportTemplate(TDM &dm, const TfrmMain &frmMain, const QString &name)
+{
+    dm.Report.loadFromFile(frmMain.programFolder() + QStringLiteral("reports") + QDir::separator() + name);
+}
+
+QString periodTitle(const QDate &start, const QDate &end)
+{
+    const QLocale locale;
+    return QStringLiteral("Отчет за период с ") + locale.toString(start, QLocale::ShortFormat) +
+           QStringLiteral(" по ") + locale.toString(end, QLocale::ShortFormat);
+}
+
+void showReport(TDM &dm, QWidget *owner)
+{
+    dm.Report.setLocale(QLocale());
+    report::ShowReport(dm.Report, owner);
+}
+
+void moveToKey(data::Dataset &table, const QString &keyField, const QVariant &key)
+{
+    if (key.isNull() || !table.isOpen())
+        return;
+    const int field = table.fieldIndex(keyField);
+    for (int row = 0; row < table.rowCount(); ++row)
+        if (table.value(row, field) == key) {
+            table.setCurrentRow(row);
+            return;
+        }
+}
