@@ -21,7 +21,6 @@ QString periodTitle(const QDate &start, const QDate &end)
 
 void showReport(TDM &dm, QWidget *owner)
 {
-    dm.Report.setLocale(QLocale());
     report::ShowReport(dm.Report, owner);
 }
 

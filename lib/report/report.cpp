@@ -58,7 +58,7 @@ void Report::prepare()
     prepared_.clear();
     if (isEmpty())
         missingTemplate();
-    prepared_ = layoutReport(template_, [this](const QString &name) { return findDataset(name); }, locale_);
+    prepared_ = layoutReport(template_, [this](const QString &name) { return findDataset(name); }, locale());
 }
 
 } // namespace report

@@ -6,6 +6,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace report {
@@ -32,8 +33,10 @@ public:
     void addDataset(ReportDataset *dataset);
     ReportDataset *findDataset(const QString &userName) const;
 
+    // The locale numbers and dates are shown in; the default locale of the
+    // moment of preparing unless one is set.
     void setLocale(const QLocale &locale) { locale_ = locale; }
-    const QLocale &locale() const { return locale_; }
+    QLocale locale() const { return locale_.value_or(QLocale()); }
 
     // Discards the pages of the previous run and lays the report out again.
     // Raises ReportError (nothing half-built is kept).
@@ -49,7 +52,7 @@ private:
     QString fileName_;
     ReportTemplate template_;
     std::vector<ReportDataset *> datasets_;
-    QLocale locale_;
+    std::optional<QLocale> locale_;
     PreparedReport prepared_;
 };
 

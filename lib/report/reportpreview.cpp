@@ -87,13 +87,14 @@ ReportPreview::~ReportPreview() = default;
 void ReportPreview::buildToolBar()
 {
     QStyle *s = style();
+    toolBar->setIconSize(QSize(24, 24));
     auto add = [this](QStyle::StandardPixmap icon, const QString &text, auto handler) {
         QAction *a = toolBar->addAction(style()->standardIcon(icon), text);
         connect(a, &QAction::triggered, this, [this, handler] { ui::runGuarded([&] { (this->*handler)(); }); });
         return a;
     };
     actPrint = add(QStyle::SP_DialogSaveButton, QStringLiteral("Печать"), &ReportPreview::print);
-    actPrint->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), s->standardIcon(QStyle::SP_DialogSaveButton)));
+    actPrint->setIcon(QIcon(QStringLiteral(":/report/icons/print.svg")));
     actPrint->setShortcut(QKeySequence::Print);
     actOpen = add(QStyle::SP_DialogOpenButton, QStringLiteral("Открыть"), &ReportPreview::open);
     actSave = add(QStyle::SP_DialogSaveButton, QStringLiteral("Сохранить"), &ReportPreview::save);
@@ -103,13 +104,14 @@ void ReportPreview::buildToolBar()
     connect(actExportPdf, &QAction::triggered, this, [this] { ui::runGuarded([&] { exportPdfWithOptions(); }); });
     exportButton = new QToolButton(toolBar);
     exportButton->setText(QStringLiteral("Экспорт"));
-    exportButton->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
+    exportButton->setIcon(QIcon(QStringLiteral(":/report/icons/export.svg")));
     exportButton->setMenu(exportMenu);
     exportButton->setPopupMode(QToolButton::InstantPopup);
     exportButton->setToolTip(QStringLiteral("Экспорт"));
     toolBar->addWidget(exportButton);
     actQuickPdf = add(QStyle::SP_FileIcon, QStringLiteral("PDF"), &ReportPreview::quickPdf);
     actQuickPdf->setToolTip(QStringLiteral("Быстрый экспорт в PDF"));
+    actQuickPdf->setIcon(QIcon(QStringLiteral(":/report/icons/pdf.svg")));
     toolBar->addSeparator();
 
     zoomBox = new QComboBox(toolBar);
