@@ -57,7 +57,9 @@ void PagePainter::paintText(QPainter &painter, const DrawItem &item)
     painter.setPen(QColor::fromRgba(style.textColor));
     double baseline = top + fm.ascent();
     for (const TextLine &l : item.lines) {
-        if (l.length > 0)
+        if (l.length == item.text.size())
+            painter.drawText(QPointF(item.rect.left() + l.x, baseline), item.text);
+        else if (l.length > 0)
             painter.drawText(QPointF(item.rect.left() + l.x, baseline), item.line(l).toString());
         baseline += lineHeight;
     }
@@ -69,6 +71,11 @@ void PagePainter::paintFrame(QPainter &painter, const DrawItem &item, const Item
         return;
     painter.setPen(QPen(QColor::fromRgba(style.frameColor), style.frameWidth, Qt::SolidLine, Qt::SquareCap));
     const QRectF &r = item.rect;
+    if (style.frameSides == (FrameLeft | FrameRight | FrameTop | FrameBottom)) {
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(r);
+        return;
+    }
     if (style.frameSides & FrameLeft)
         painter.drawLine(r.topLeft(), r.bottomLeft());
     if (style.frameSides & FrameRight)

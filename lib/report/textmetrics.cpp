@@ -6,6 +6,19 @@
 
 namespace report {
 
+namespace {
+
+// Latin, Greek and Cyrillic: one glyph per character, no shaping.
+constexpr char16_t simpleLimit = 0x0530;
+
+bool isSimple(QChar c)
+{
+    return c.unicode() < simpleLimit && c.category() != QChar::Mark_NonSpacing &&
+           c.category() != QChar::Mark_SpacingCombining && c.category() != QChar::Mark_Enclosing;
+}
+
+} // namespace
+
 QFont styleFont(const ItemStyle &style)
 {
     QFont f(style.fontName);
@@ -15,6 +28,7 @@ QFont styleFont(const ItemStyle &style)
     f.setUnderline(style.fontStyle & FontUnderline);
     f.setStrikeOut(style.fontStyle & FontStrikeOut);
     f.setHintingPreference(QFont::PreferNoHinting);
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
@@ -26,6 +40,7 @@ TextMetrics::Entry &TextMetrics::entry(quint16 style)
     if (!e.metrics) {
         e.font = styleFont(styles_[style]);
         e.metrics = std::make_unique<QFontMetricsF>(e.font);
+        e.advances.assign(simpleLimit, -1.0f);
     }
     return e;
 }
@@ -38,7 +53,7 @@ QList<TextLine> TextMetrics::breakLines(const QString &text, quint16 style, doub
     const ItemStyle &s = styles_[style];
     const QFontMetricsF &fm = metrics(style);
     QList<TextLine> lines;
-    auto place = [&](qsizetype start, qsizetype length, double advance) {
+    const std::function<void(qsizetype, qsizetype, double)> place = [&](qsizetype start, qsizetype length, double advance) {
         TextLine l;
         l.start = qint32(start);
         l.length = qint32(length);
@@ -54,6 +69,10 @@ QList<TextLine> TextMetrics::breakLines(const QString &text, quint16 style, doub
         qsizetype end = text.indexOf(u'\n', start);
         if (end < 0)
             end = text.size();
+        if (breakSimple(text, start, end, entry(style), s.wordWrap ? width : -1, place)) {
+            start = end + 1;
+            continue;
+        }
         const QString paragraph = text.mid(start, end - start);
         const double advance = fm.horizontalAdvance(paragraph);
         if (!s.wordWrap || advance <= width) {
@@ -77,6 +96,72 @@ QList<TextLine> TextMetrics::breakLines(const QString &text, quint16 style, doub
         start = end + 1;
     }
     return lines;
+}
+
+} // namespace report
+
+namespace report {
+
+// Greedy: a line ends at the last space or hyphen that still fits; a word
+// wider than the line is cut where the line is full. A width < 0 never wraps.
+bool TextMetrics::breakSimple(const QString &text, qsizetype start, qsizetype end, Entry &e, double width,
+                              const std::function<void(qsizetype, qsizetype, double)> &place)
+{
+    const QChar *chars = text.constData();
+    for (qsizetype i = start; i < end; ++i)
+        if (!isSimple(chars[i]))
+            return false;
+    auto advance = [&](QChar c) {
+        float &a = e.advances[c.unicode()];
+        if (a < 0)
+            a = float(e.metrics->horizontalAdvance(c));
+        return double(a);
+    };
+    qsizetype lineStart = start;
+    while (true) {
+        double w = 0;
+        qsizetype i = lineStart;
+        qsizetype breakAt = -1;  // the line's end at the last break opportunity
+        double breakWidth = 0;
+        for (; i < end; ++i) {
+            const double a = advance(chars[i]);
+            if (width >= 0 && w + a > width + 0.01 && !chars[i].isSpace()) {
+                break;
+            }
+            w += a;
+            if (chars[i].isSpace()) {
+                breakAt = i; // the spaces are dropped at the break
+                breakWidth = w - a;
+            } else if (chars[i] == u'-' && i + 1 < end) {
+                breakAt = i + 1;
+                breakWidth = w;
+            }
+        }
+        if (i >= end) {
+            // Trailing spaces take no room on the last line.
+            qsizetype last = end;
+            while (last > lineStart && chars[last - 1].isSpace()) {
+                w -= advance(chars[last - 1]);
+                --last;
+            }
+            place(lineStart, last - lineStart, w);
+            return true;
+        }
+        qsizetype lineEnd = breakAt > lineStart ? breakAt : qMax(i, lineStart + 1);
+        double lineWidth = breakAt > lineStart ? breakWidth : w;
+        if (breakAt <= lineStart && i == lineStart) // one character wider than the line
+            lineWidth = advance(chars[i]);
+        while (lineEnd > lineStart && chars[lineEnd - 1].isSpace()) {
+            lineWidth -= advance(chars[lineEnd - 1]);
+            --lineEnd;
+        }
+        place(lineStart, lineEnd - lineStart, lineWidth);
+        lineStart = lineEnd;
+        while (lineStart < end && chars[lineStart].isSpace())
+            ++lineStart;
+        if (lineStart >= end)
+            return true;
+    }
 }
 
 } // namespace report
