@@ -1,5 +1,6 @@
 #include "decimal.h"
 #include "report.h"
+#include "textmetrics.h"
 #include "reporterror.h"
 #include "testmain.h"
 
@@ -77,6 +78,8 @@ private slots:
     void periodLayoutInMillimetres();
     void tallestCellSetsTheRow();
     void rowEndingAtPageBottomStaysAndNextMoves();
+    void wrappedLinesFitTheirBox_data();
+    void wrappedLinesFitTheirBox();
     void bandTallerThanPageIsSplitNotLost();
     void emptyDatasetHasNoFooter();
     void sumIsExact_data();
@@ -264,6 +267,47 @@ void TestReportEngine::rowEndingAtPageBottomStaysAndNextMoves()
     QCOMPARE(moved.page, 1);
     QVERIFY(std::abs(mm(moved.item->rect.top()) - 10) < 0.01);
     QCOMPARE(findText(r, QStringLiteral("Итого: 3400,00")).page, 1);
+}
+
+void TestReportEngine::wrappedLinesFitTheirBox_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("one line") << "Заменить картридж" << 1;
+    QTest::newRow("words") << "Заменить картридж в принтере бухгалтерии и проверить подачу бумаги" << 3;
+    QTest::newRow("hyphen") << "Сине-зелёный-красно-жёлто-фиолетово-оранжевый" << 3;
+    QTest::newRow("a word longer than the box") << "Превысокомногорассмотрительствующий-Электрофотополиграфический" << 4;
+    QTest::newRow("spaces and line breaks") << "Первая   строка\n\n  третья строка" << 3;
+    QTest::newRow("marks take the full layout") << "Cafe\u0301 au lait with a combining accent, wrapped" << 2;
+}
+
+void TestReportEngine::wrappedLinesFitTheirBox()
+{
+    QFETCH(QString, text);
+    QFETCH(int, lines);
+    const QString path = writeTemplate(dir_, QStringLiteral(
+        "<TfrxReportTitle Name=\"T\" Height=\"200\" Stretched=\"True\">"
+        " <TfrxMemoView Name=\"Box\" Width=\"200\" Height=\"20\" Font.Name=\"Arial\" Font.Height=\"-15\""
+        "  StretchMode=\"smActualHeight\"/>"
+        "</TfrxReportTitle>"));
+    QVERIFY(report_->loadFromFile(path));
+    report_->setText(QStringLiteral("Box"), text);
+    report_->prepare();
+    const PreparedReport &r = report_->prepared();
+    const DrawItem *box = findText(r, text).item;
+    QVERIFY(box);
+    QCOMPARE(box->lines.size(), qsizetype(lines));
+    // Measured by Qt's own text layout, not by the engine.
+    const QFontMetricsF fm(styleFont(r.styles[box->style]));
+    QString words;
+    for (const TextLine &l : box->lines) {
+        const QString line = box->line(l).toString();
+        QVERIFY2(fm.horizontalAdvance(line) <= 200 - 2 * 2 + 0.05, qPrintable(line));
+        QVERIFY2(!line.endsWith(u' '), qPrintable(line));
+        words += QString(line).remove(u' ');
+    }
+    QCOMPARE(words, QString(text).remove(u' ').remove(u'\n'));
+    QVERIFY(box->rect.height() >= lines * fm.height());
 }
 
 void TestReportEngine::bandTallerThanPageIsSplitNotLost()
