@@ -68,8 +68,8 @@ struct MasterPlan {
 // One band's items, relative to the band's top, before it finds its page.
 struct Piece {
     double height = 0;
-    std::vector<DrawItem> items;
-    std::vector<const CompiledObject *> deferred; // parallel to items
+    PreparedPage content; // items and their values
+    std::vector<const CompiledObject *> deferred; // parallel to the items
 };
 
 int compareValues(const QVariant &a, const QVariant &b)
@@ -306,14 +306,14 @@ private:
         return {text, single};
     }
 
-    DrawItem textItem(const CompiledObject &co, const QString &text, const QVariant &value) const
+    DrawItem textItem(const CompiledObject &co, const QString &text, const QVariant &value, PreparedPage &page) const
     {
         DrawItem item;
         item.kind = ItemKind::Text;
         item.style = co.style;
         item.rect = co.object->rect;
         item.text = text;
-        item.value = value;
+        page.setValue(item, value);
         return item;
     }
 
@@ -329,7 +329,7 @@ private:
             DrawItem item;
             if (o.kind == ObjectKind::Memo) {
                 auto [text, value] = evaluate(co, pageNumber(), line_, 0);
-                item = textItem(co, text, value);
+                item = textItem(co, text, value, piece.content);
                 item.lines = metrics_.breakLines(item.text, co.style, o.rect.width() - 2 * o.gapX);
                 needed[i] = metrics_.lineHeight(co.style) * double(item.lines.size()) + 2 * o.gapY;
                 if (band.stretched && o.stretch != StretchMode::DontStretch)
@@ -339,11 +339,11 @@ private:
                 item.style = co.style;
                 item.rect = o.rect;
             }
-            piece.items.push_back(std::move(item));
+            piece.content.items.push_back(std::move(item));
             piece.deferred.push_back(co.totalPages ? &co : nullptr);
         }
-        for (size_t i = 0; i < piece.items.size(); ++i) {
-            DrawItem &item = piece.items[i];
+        for (size_t i = 0; i < piece.content.items.size(); ++i) {
+            DrawItem &item = piece.content.items[i];
             const ReportObject &o = *cb.objects[i].object;
             if (band.stretched && o.stretch == StretchMode::MaxHeight)
                 item.rect.setHeight(piece.height - o.rect.top());
@@ -390,12 +390,15 @@ private:
 
     void endPage()
     {
-        if (!pageFooter_)
-            return;
-        Piece piece = buildBand(*pageFooter_);
-        emitPiece(std::move(piece), mmToPx(page_->paperHeight) - mmToPx(page_->bottomMargin) - pageFooter_->band->height);
-        for (int a : pageFooter_->aggregates)
-            aggregates_[size_t(a)].reset();
+        if (pageFooter_) {
+            Piece piece = buildBand(*pageFooter_);
+            emitPiece(std::move(piece),
+                      mmToPx(page_->paperHeight) - mmToPx(page_->bottomMargin) - pageFooter_->band->height);
+            for (int a : pageFooter_->aggregates)
+                aggregates_[size_t(a)].reset();
+        }
+        out_.pages.back().items.shrink_to_fit();
+        out_.pages.back().values.shrink_to_fit();
     }
 
     void newPage()
@@ -419,9 +422,13 @@ private:
     {
         PreparedPage &page = out_.pages.back();
         const double left = mmToPx(page_->leftMargin);
-        for (size_t i = 0; i < piece.items.size(); ++i) {
-            DrawItem &item = piece.items[i];
+        for (size_t i = 0; i < piece.content.items.size(); ++i) {
+            DrawItem &item = piece.content.items[i];
             item.rect.translate(left + bandLeft_, top);
+            if (item.value >= 0)
+                page.setValue(item, piece.content.valueOf(item));
+            item.text.squeeze();
+            item.lines.squeeze();
             if (piece.deferred[i])
                 deferred_.push_back({out_.pages.size() - 1, page.items.size(), piece.deferred[i], pageNumber(), line_});
             page.items.push_back(std::move(item));
@@ -465,18 +472,22 @@ private:
         Piece first, rest;
         first.height = cut;
         rest.height = piece.height - cut;
-        for (size_t i = 0; i < piece.items.size(); ++i) {
-            DrawItem &item = piece.items[i];
+        auto keep = [](Piece &to, const Piece &from, DrawItem item, const CompiledObject *deferred) {
+            if (item.value >= 0)
+                to.content.setValue(item, from.content.valueOf(item));
+            to.content.items.push_back(std::move(item));
+            to.deferred.push_back(deferred);
+        };
+        for (size_t i = 0; i < piece.content.items.size(); ++i) {
+            DrawItem &item = piece.content.items[i];
             const QRectF r = item.rect;
             if (r.bottom() <= cut + epsilon) {
-                first.items.push_back(std::move(item));
-                first.deferred.push_back(piece.deferred[i]);
+                keep(first, piece, std::move(item), piece.deferred[i]);
                 continue;
             }
             if (r.top() >= cut - epsilon) {
                 item.rect.translate(0, -cut);
-                rest.items.push_back(std::move(item));
-                rest.deferred.push_back(piece.deferred[i]);
+                keep(rest, piece, std::move(item), piece.deferred[i]);
                 continue;
             }
             DrawItem upper = item;
@@ -490,22 +501,21 @@ private:
                 upper.lines = item.lines.mid(0, k);
                 item.lines = item.lines.mid(k);
                 // Each part starts at its top, so that nothing is drawn twice or lost.
-                upper.value = item.value = QVariant();
+                upper.value = item.value = DrawItem::noValue;
             }
-            first.items.push_back(std::move(upper));
-            first.deferred.push_back(nullptr);
-            rest.items.push_back(std::move(item));
-            rest.deferred.push_back(nullptr);
+            keep(first, piece, std::move(upper), nullptr);
+            keep(rest, piece, std::move(item), nullptr);
         }
         return {std::move(first), std::move(rest)};
     }
 
     void resolveTotalPages(const Deferred &d)
     {
-        DrawItem &item = out_.pages[d.page].items[d.item];
+        PreparedPage &page = out_.pages[d.page];
+        DrawItem &item = page.items[d.item];
         auto [text, value] = evaluate(*d.object, d.pageNumber, d.line, int(out_.pages.size()));
         item.text = text;
-        item.value = value;
+        page.setValue(item, value);
         item.lines = metrics_.breakLines(text, item.style, item.rect.width() - 2 * d.object->object->gapX);
         clipLines(item);
     }

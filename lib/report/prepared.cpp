@@ -83,7 +83,7 @@ void writeBody(QDataStream &out, const PreparedReport &r)
         out << p.size << quint32(p.items.size());
         for (const DrawItem &i : p.items) {
             out << quint8(i.kind) << i.style << i.rect << i.text;
-            writeValue(out, i.value);
+            writeValue(out, p.valueOf(i));
             out << quint32(i.lines.size());
             for (const TextLine &l : i.lines)
                 out << l.start << l.length << l.x;
@@ -123,7 +123,7 @@ bool readBody(QDataStream &in, PreparedReport &r, qint64 size)
             quint8 kind = 0;
             quint32 lines = 0;
             in >> kind >> i.style >> i.rect >> i.text;
-            i.value = readValue(in);
+            p.setValue(i, readValue(in));
             in >> lines;
             if (kind > quint8(ItemKind::Rect) || i.style >= r.styles.size() || !plausible(lines, 12))
                 return false;
@@ -142,6 +142,27 @@ bool readBody(QDataStream &in, PreparedReport &r, qint64 size)
 }
 
 } // namespace
+
+QVariant PreparedPage::valueOf(const DrawItem &item) const
+{
+    if (item.value == DrawItem::textValue)
+        return item.text;
+    if (item.value >= 0 && size_t(item.value) < values.size())
+        return values[size_t(item.value)];
+    return {};
+}
+
+void PreparedPage::setValue(DrawItem &item, const QVariant &value)
+{
+    if (value.isNull()) {
+        item.value = DrawItem::noValue;
+    } else if (value.metaType().id() == QMetaType::QString && value.toString() == item.text) {
+        item.value = DrawItem::textValue;
+    } else {
+        item.value = qint32(values.size());
+        values.push_back(value);
+    }
+}
 
 void PreparedReport::clear()
 {
@@ -231,7 +252,7 @@ qsizetype PreparedReport::memoryBytes() const
 {
     qsizetype bytes = qsizetype(sizeof *this + styles.capacity() * sizeof(ItemStyle));
     for (const PreparedPage &p : pages) {
-        bytes += qsizetype(sizeof p + p.items.capacity() * sizeof(DrawItem));
+        bytes += qsizetype(sizeof p + p.items.capacity() * sizeof(DrawItem) + p.values.capacity() * sizeof(QVariant));
         for (const DrawItem &i : p.items) {
             if (!i.text.isEmpty())
                 bytes += 16 + i.text.capacity() * 2; // the string's header and characters

@@ -46,11 +46,16 @@ struct TextLine {
 // top-left corner. A text item keeps the typed value it shows (a number,
 // date or text) beside its text, so exports can write real values.
 struct DrawItem {
+    // What `value` holds: nothing (literal text), the text itself (a text
+    // field), or an index into the page's values (a number, a date).
+    static constexpr qint32 noValue = -1;
+    static constexpr qint32 textValue = -2;
+
     ItemKind kind = ItemKind::Text;
     quint16 style = 0;
+    qint32 value = noValue;
     QRectF rect;
     QString text;
-    QVariant value; // null when the item shows literal text
     QList<TextLine> lines;
 
     QStringView line(const TextLine &l) const { return QStringView(text).mid(l.start, l.length); }
@@ -59,6 +64,12 @@ struct DrawItem {
 struct PreparedPage {
     QSizeF size; // pixels at 96 dpi
     std::vector<DrawItem> items;
+    std::vector<QVariant> values; // the typed values that are not text
+
+    // The typed value an item shows; null for literal text.
+    QVariant valueOf(const DrawItem &item) const;
+    // Keeps a typed value for the item (text values cost nothing).
+    void setValue(DrawItem &item, const QVariant &value);
 };
 
 // The pages of one run of a report, ready to paint or export.

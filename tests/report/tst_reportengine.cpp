@@ -465,14 +465,16 @@ void TestReportEngine::cellsKeepTypedValues()
     QVERIFY(report_->loadFromFile(periodTemplate));
     report_->prepare();
     const PreparedReport &r = report_->prepared();
+    const PreparedPage &page = r.pages[0];
     const DrawItem *cost = findText(r, QStringLiteral("1234,50")).item;
     QVERIFY(cost);
-    QCOMPARE(cost->value.value<data::Decimal>(), money("1234.50"));
+    QCOMPARE(page.valueOf(*cost).value<data::Decimal>(), money("1234.50"));
     const DrawItem *date = findText(r, QStringLiteral("15.02.2024 09:05:07")).item;
     QVERIFY(date);
-    QCOMPARE(date->value.toDateTime(), row[0].toDateTime());
-    QCOMPARE(findText(r, QStringLiteral("Клиент"), 1).item->value.toString(), QStringLiteral("Клиент"));
-    QVERIFY(!findText(r, QStringLiteral("Итого: 1234,50")).item->value.isValid()); // text with a value inside
+    QCOMPARE(page.valueOf(*date).toDateTime(), row[0].toDateTime());
+    QCOMPARE(page.valueOf(*findText(r, QStringLiteral("Клиент"), 1).item), QVariant(QStringLiteral("Клиент")));
+    QVERIFY(!page.valueOf(*findText(r, QStringLiteral("Клиент")).item).isValid()); // the heading: literal text
+    QVERIFY(!page.valueOf(*findText(r, QStringLiteral("Итого: 1234,50")).item).isValid()); // text with a value inside
 }
 
 void TestReportEngine::savedReportRoundTripsAndDamageIsRefused()
@@ -489,7 +491,7 @@ void TestReportEngine::savedReportRoundTripsAndDamageIsRefused()
     QCOMPARE(loaded.styles, report_->prepared().styles);
     const DrawItem *cost = findText(loaded, QStringLiteral("7,07")).item;
     QVERIFY(cost);
-    QCOMPARE(cost->value.value<data::Decimal>(), money("7.07"));
+    QCOMPARE(loaded.pages[0].valueOf(*cost).value<data::Decimal>(), money("7.07"));
     QCOMPARE(cost->lines.size(), 1);
 
     QFile f(path);
