@@ -60,7 +60,8 @@ void TDM::followRegister()
     const QVariant client = tarveskQuery.isOpen() && !tarveskQuery.isEmpty()
                                 ? tarveskQuery.fieldValue(QStringLiteral("klient_id"))
                                 : QVariant();
-    if (client == KliInfoTable.param(QStringLiteral("id")) && client.isNull() == KliInfoTable.param(QStringLiteral("id")).isNull())
+    const QVariant shown = KliInfoTable.param(QStringLiteral("id"));
+    if (client.isNull() == shown.isNull() && client == shown)
         return;
     KliInfoTable.setParam(QStringLiteral("id"), client);
     if (KliInfoTable.isOpen() && UniMySql.isOpen()) {

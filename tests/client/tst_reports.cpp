@@ -107,6 +107,7 @@ private slots:
     void employeeReport();
     void printShowsTheGridsRowsInItsOrder();
     void printHidesWhatTheGridHides();
+    void printReadsTheCurrentRequestsClient();
     void missingTemplateOrObjectIsNamed();
 
 private:
@@ -278,6 +279,39 @@ void TestReports::printHidesWhatTheGridHides()
     QVERIFY(shown.shown);
     QCOMPARE(shown.requests(), QStringList{"з1"});
     QVERIFY(!shown.texts.join(u'|').contains(QStringLiteral("123")));
+}
+
+void TestReports::printReadsTheCurrentRequestsClient()
+{
+    // A register printout of our own that names the current request's client.
+    QFile t(f->frmMain->programFolder() + QStringLiteral("reports/view.fr3"));
+    QVERIFY(t.open(QIODevice::WriteOnly));
+    t.write("<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport><TfrxReportPage Name=\"Page1\">"
+            "<TfrxReportTitle Name=\"T\" Height=\"40\"><TfrxMemoView Name=\"C\" Width=\"500\" Height=\"20\""
+            " Text=\"[infoklient.&#34;name_kli&#34;]: [infoklient.&#34;adress_kli&#34;]\"/></TfrxReportTitle>"
+            "</TfrxReportPage></TfrxReport>");
+    t.close();
+    data::Query &reg = f->dm->tarveskQuery;
+    auto rowOf = [&](const char *task) {
+        for (int r = 0; r < reg.rowCount(); ++r)
+            if (reg.value(r, reg.fieldIndex(QStringLiteral("zaktext"))).toString() == QString::fromUtf8(task))
+                return r;
+        return -1;
+    };
+    QVERIFY(!f->dm->KliInfoTable.isOpen()); // nothing opens it but a report
+    reg.setCurrentRow(rowOf("з4"));
+    Shown first;
+    whenPreviewShows(first);
+    f->frmMain->btnPrint->trigger();
+    QVERIFY(first.texts.contains(QStringLiteral("Бета: ул. Третья")));
+    QVERIFY(f->dm->KliInfoTable.isOpen());
+
+    reg.setCurrentRow(rowOf("з1"));
+    QCOMPARE(f->dm->KliInfoTable.fieldText(QStringLiteral("name_kli")), QStringLiteral("Альфа")); // it follows
+    Shown second;
+    whenPreviewShows(second);
+    f->frmMain->btnPrint->trigger();
+    QVERIFY(second.texts.contains(QStringLiteral("Альфа: ул. Первая")));
 }
 
 void TestReports::missingTemplateOrObjectIsNamed()
