@@ -14,9 +14,7 @@ TfrmRepDat::TfrmRepDat(TfrmMain &frmMain)
 {
     ui->setupUi(this);
     setFixedSize(size());
-    const QString shortDate = QLocale().dateFormat(QLocale::ShortFormat);
-    ui->DateTime1->setDisplayFormat(shortDate);
-    ui->DateTime2->setDisplayFormat(shortDate);
+    showShortDates({ui->DateTime1, ui->DateTime2});
     ui::connectHandler(ui->SpeedButton1, &QToolButton::clicked, this, &TfrmRepDat::SpeedButton1Click);
 }
 

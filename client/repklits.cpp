@@ -14,18 +14,10 @@ TfrmRepKlient::TfrmRepKlient(TfrmMain &frmMain)
 {
     ui->setupUi(this);
     setFixedSize(size());
-    const QString shortDate = QLocale().dateFormat(QLocale::ShortFormat);
-    ui->DateT1->setDisplayFormat(shortDate);
-    ui->DateT2->setDisplayFormat(shortDate);
-    TDM &dm = *frmMain_.dataModule();
+    showShortDates({ui->DateT1, ui->DateT2});
     // Keyed by the client's number, so that each of two clients of one name
-    // can be chosen; bound to no field: choosing only moves the clients table.
-    ui->DBLookupComboBox1->setKeyField(QStringLiteral("id_kli"));
-    ui->DBLookupComboBox1->setListField(QStringLiteral("name_kli"));
-    ui->DBLookupComboBox1->setListSource(&dm.KlientsSource);
-    connect(ui->DBLookupComboBox1, &QComboBox::activated, this, [this, &dm] {
-        ui::runGuarded([&] { moveToKey(dm.TableKlients, QStringLiteral("id_kli"), ui->DBLookupComboBox1->selectedKey()); });
-    });
+    // can be chosen.
+    chooseRowsOf(ui->DBLookupComboBox1, frmMain_.dataModule()->KlientsSource, QStringLiteral("id_kli"), QStringLiteral("name_kli"));
     ui::connectHandler(ui->SpeedButton1, &QToolButton::clicked, this, &TfrmRepKlient::SpeedButton1Click);
 }
 

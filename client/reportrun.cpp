@@ -4,6 +4,10 @@
 #include "main.h"
 #include "reportpreview.h"
 
+#include "dblookupcombobox.h"
+#include "handler.h"
+
+#include <QDateEdit>
 #include <QDir>
 #include <QLocale>
 
@@ -24,14 +28,31 @@ void showReport(TDM &dm, QWidget *owner)
     report::ShowReport(dm.Report, owner);
 }
 
-void moveToKey(data::Dataset &table, const QString &keyField, const QVariant &key)
+void showShortDates(std::initializer_list<QDateEdit *> pickers)
 {
-    if (key.isNull() || !table.isOpen())
-        return;
-    const int field = table.fieldIndex(keyField);
-    for (int row = 0; row < table.rowCount(); ++row)
-        if (table.value(row, field) == key) {
-            table.setCurrentRow(row);
-            return;
-        }
+    const QString shortDate = QLocale().dateFormat(QLocale::ShortFormat);
+    for (QDateEdit *p : pickers)
+        p->setDisplayFormat(shortDate);
+}
+
+void chooseRowsOf(ui::DBLookupComboBox *box, data::DataSource &source, const QString &keyField,
+                  const QString &listField)
+{
+    box->setKeyField(keyField);
+    box->setListField(listField);
+    box->setListSource(&source);
+    QObject::connect(box, &QComboBox::activated, box, [box, &source, keyField] {
+        ui::runGuarded([&] {
+            data::Dataset &table = *source.dataset();
+            const QVariant key = box->selectedKey();
+            if (key.isNull() || !table.isOpen())
+                return;
+            const int field = table.fieldIndex(keyField);
+            for (int row = 0; row < table.rowCount(); ++row)
+                if (table.value(row, field) == key) {
+                    table.setCurrentRow(row);
+                    return;
+                }
+        });
+    });
 }

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <initializer_list>
 
 class TDM;
 class TfrmMain;
@@ -20,9 +21,18 @@ QString periodTitle(const QDate &start, const QDate &end);
 // before anything is shown.
 void showReport(TDM &dm, QWidget *owner);
 
-// Moves a directory table to the row whose key a lookup drop-down chose;
-// the empty entry moves nothing.
+// The report dialogs' date pickers show the user's short date format.
+class QDateEdit;
+void showShortDates(std::initializer_list<QDateEdit *> pickers);
+
+// A drop-down bound to no field that lists a directory table by `listField`:
+// choosing an entry makes that row (by its key) the table's current row; the
+// empty entry moves nothing.
 namespace data {
-class Dataset;
+class DataSource;
 }
-void moveToKey(data::Dataset &table, const QString &keyField, const QVariant &key);
+namespace ui {
+class DBLookupComboBox;
+}
+void chooseRowsOf(ui::DBLookupComboBox *box, data::DataSource &source, const QString &keyField,
+                  const QString &listField);

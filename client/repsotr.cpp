@@ -14,16 +14,8 @@ TfrmRepSotru::TfrmRepSotru(TfrmMain &frmMain)
 {
     ui->setupUi(this);
     setFixedSize(size());
-    const QString shortDate = QLocale().dateFormat(QLocale::ShortFormat);
-    ui->DateT1->setDisplayFormat(shortDate);
-    ui->DateT2->setDisplayFormat(shortDate);
-    TDM &dm = *frmMain_.dataModule();
-    ui->sotrBox->setKeyField(QStringLiteral("id_sot"));
-    ui->sotrBox->setListField(QStringLiteral("name_sot"));
-    ui->sotrBox->setListSource(&dm.SotrudSource);
-    connect(ui->sotrBox, &QComboBox::activated, this, [this, &dm] {
-        ui::runGuarded([&] { moveToKey(dm.TableSotrud, QStringLiteral("id_sot"), ui->sotrBox->selectedKey()); });
-    });
+    showShortDates({ui->DateT1, ui->DateT2});
+    chooseRowsOf(ui->sotrBox, frmMain_.dataModule()->SotrudSource, QStringLiteral("id_sot"), QStringLiteral("name_sot"));
     ui::connectHandler(ui->SpeedButton1, &QToolButton::clicked, this, &TfrmRepSotru::SpeedButton1Click);
 }
 

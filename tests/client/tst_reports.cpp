@@ -48,6 +48,12 @@ struct Shown {
 
     // The request texts ("з1".."з6") in the order the report lists them.
     QStringList requests() const { return texts.filter(QRegularExpression(QStringLiteral("^з\\d$"))); }
+    QStringList sortedRequests() const
+    {
+        QStringList r = requests();
+        r.sort();
+        return r;
+    }
 };
 
 // Reads the preview once it is up, then closes it.
@@ -69,6 +75,10 @@ void whenPreviewShows(Shown &out, int tries = 200)
     });
 }
 
+// The client and employee dialogs over March, "Ок" pressed.
+template <class Form>
+Shown pressOkForMarch(Form *form);
+
 template <class Dialog>
 Dialog *openDialog(TfrmMain &w, QAction *item)
 {
@@ -82,6 +92,17 @@ void choose(ui::DBLookupComboBox *box, int index)
 {
     box->setCurrentIndex(index);
     emit box->activated(index);
+}
+
+template <class Form>
+Shown pressOkForMarch(Form *form)
+{
+    form->DateT1->setDate(QDate(2024, 3, 1));
+    form->DateT2->setDate(QDate(2024, 3, 31));
+    Shown shown;
+    whenPreviewShows(shown);
+    QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
+    return shown;
 }
 
 void copyTemplates(const QString &folder)
@@ -161,9 +182,7 @@ void TestReports::periodReport()
     QTest::mouseClick(d->form()->SpeedButton1, Qt::LeftButton);
     QVERIFY(shown.shown && shown.maximized);
     QVERIFY(!d->isVisible()); // closed once the preview closed
-    QStringList got = shown.requests();
-    got.sort();
-    QCOMPARE(got, requests);
+    QCOMPARE(shown.sortedRequests(), requests);
     QVERIFY(shown.texts.contains(QStringLiteral("Отчет за период с %1 по %2")
                                      .arg(from.toString(QStringLiteral("dd.MM.yyyy")), to.toString(QStringLiteral("dd.MM.yyyy")))));
     QCOMPARE(shown.texts.filter(QStringLiteral("Итого")).size(), total.isEmpty() ? 0 : 1);
@@ -194,15 +213,9 @@ void TestReports::clientReport()
     QCOMPARE(d->form()->DBLookupComboBox1->currentText(), QString());
     if (entry)
         choose(d->form()->DBLookupComboBox1, entry);
-    d->form()->DateT1->setDate(QDate(2024, 3, 1));
-    d->form()->DateT2->setDate(QDate(2024, 3, 31));
-    Shown shown;
-    whenPreviewShows(shown);
-    QTest::mouseClick(d->form()->SpeedButton1, Qt::LeftButton);
+    const Shown shown = pressOkForMarch(d->form());
     QVERIFY(shown.shown);
-    QStringList got = shown.requests();
-    got.sort();
-    QCOMPARE(got, requests);
+    QCOMPARE(shown.sortedRequests(), requests);
     QVERIFY(shown.texts.contains(client));
     QVERIFY(shown.texts.contains(address));
     QVERIFY(shown.texts.contains(QStringLiteral("Отчет за период с 01.03.2024 по 31.03.2024")));
@@ -229,15 +242,9 @@ void TestReports::employeeReport()
         choose(d->form()->sotrBox, d->form()->sotrBox->findText(employee));
         QCOMPARE(f->dm->TableSotrud.fieldText(QStringLiteral("name_sot")), employee); // the table follows
     }
-    d->form()->DateT1->setDate(QDate(2024, 3, 1));
-    d->form()->DateT2->setDate(QDate(2024, 3, 31));
-    Shown shown;
-    whenPreviewShows(shown);
-    QTest::mouseClick(d->form()->SpeedButton1, Qt::LeftButton);
+    const Shown shown = pressOkForMarch(d->form());
     QVERIFY(shown.shown);
-    QStringList got = shown.requests();
-    got.sort();
-    QCOMPARE(got, requests);
+    QCOMPARE(shown.sortedRequests(), requests);
     QVERIFY(shown.texts.contains(QStringLiteral("Сотрудник: ") + employee));
 }
 
