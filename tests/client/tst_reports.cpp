@@ -127,7 +127,8 @@ private slots:
     void employeeReport_data();
     void employeeReport();
     void printShowsTheGridsRowsInItsOrder();
-    void printHidesWhatTheGridHides();
+    void userPrintsWithoutCostAndHasNoReports();
+    void serverErrorKeepsDialogOpen();
     void printReadsTheCurrentRequestsClient();
     void missingTemplateOrObjectIsNamed();
 
@@ -272,7 +273,7 @@ void TestReports::printShowsTheGridsRowsInItsOrder()
     QCOMPARE(all.requests(), (QStringList{"з2", "з4", "з3", "з1"}));
 }
 
-void TestReports::printHidesWhatTheGridHides()
+void TestReports::userPrintsWithoutCostAndHasNoReports()
 {
     f = std::make_unique<ClientFixture>(QDate(2024, 3, 15));
     copyTemplates(f->frmMain->programFolder());
@@ -286,6 +287,27 @@ void TestReports::printHidesWhatTheGridHides()
     QVERIFY(shown.shown);
     QCOMPARE(shown.requests(), QStringList{"з1"});
     QVERIFY(!shown.texts.join(u'|').contains(QStringLiteral("123")));
+    for (QAction *report : {f->frmMain->J1, f->frmMain->N29, f->frmMain->N30})
+        report->trigger();
+    QVERIFY(f->frmMain->findChildren<TfrmRepDat *>().isEmpty());
+    QVERIFY(f->frmMain->findChildren<TfrmRepKlient *>().isEmpty());
+    QVERIFY(f->frmMain->findChildren<TfrmRepSotru *>().isEmpty());
+}
+
+void TestReports::serverErrorKeepsDialogOpen()
+{
+    MessageRecorder boxes;
+    auto *d = openDialog<TfrmRepDat>(*f->frmMain, f->frmMain->J1);
+    rootConnection()->exec("RENAME TABLE tarvesk.worktarvesk TO tarvesk.worktarvesk_away");
+    Shown shown;
+    whenPreviewShows(shown, 20);
+    QTest::mouseClick(d->form()->SpeedButton1, Qt::LeftButton);
+    rootConnection()->exec("RENAME TABLE tarvesk.worktarvesk_away TO tarvesk.worktarvesk");
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().first().contains(QStringLiteral("worktarvesk")), qPrintable(boxes.texts().first()));
+    QVERIFY(d->isVisible());
+    QTest::qWait(50);
+    QVERIFY(!shown.shown);
 }
 
 void TestReports::printReadsTheCurrentRequestsClient()
