@@ -219,6 +219,7 @@ void TestReports::clientReport()
     QCOMPARE(shown.sortedRequests(), requests);
     QVERIFY(shown.texts.contains(client));
     QVERIFY(shown.texts.contains(address));
+    QVERIFY(f->dm->KlientQuery.isOpen()); // left closed by "Ок", opened by the report, left open
     QVERIFY(shown.texts.contains(QStringLiteral("Отчет за период с 01.03.2024 по 31.03.2024")));
 }
 
