@@ -25,7 +25,7 @@ using namespace report;
 namespace {
 
 constexpr int kRows = 10000;
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
 
 double median(std::vector<double> v)
 {
