@@ -1,5 +1,6 @@
 #include "datacon.h"
 
+#include "datagrid.h"
 #include "engine.h"
 #include "main.h"
 #include "messagebox.h"
@@ -17,6 +18,24 @@ TDM::TDM(TfrmMain &frmMain, QObject *parent)
       SotrudSource(&TableSotrud, QStringLiteral("SotrudSource")),
       InfoSource(&TableInfo, QStringLiteral("InfoSource")),
       TarveskSource(&tarveskQuery, QStringLiteral("TarveskSource")),
+      KliInfoTable(UniMySql, QStringLiteral("KliInfoTable"), QStringLiteral("select * from klients where id_kli = :id")),
+      DiapQuery(UniMySql, QStringLiteral("DiapQuery"),
+                QStringLiteral("select * from worktarvesk where date(datazak) between :d1 and :d2")),
+      KlientQuery(UniMySql, QStringLiteral("KlientQuery"),
+                  QStringLiteral("select * from worktarvesk where klient_id = :id and (date(datazak) between :d1 and :d2)")),
+      SotruQuery(UniMySql, QStringLiteral("SotruQuery"),
+                 QStringLiteral("select * from worktarvesk where worker = :wor and (date(datawork) between :d1 and :d2)")),
+      frxDBDataset1(DiapQuery, QStringLiteral("DiapDataset")),
+      frxDBDataset2(KlientQuery, QStringLiteral("KlientDBDataset")),
+      frxDBDataset3(SotruQuery, QStringLiteral("SotruDBDataset")),
+      MainDataset(tarveskQuery, QStringLiteral("Mainotchet"),
+                  {[this] { return frmMain_.DBGridEh1->shownDatasetRows(); },
+                   [this](const QString &field) {
+                       const int column = frmMain_.DBGridEh1->columnIndexOfField(field);
+                       return column < 0 || frmMain_.DBGridEh1->column(column).visible;
+                   }}),
+      infoDataset(KliInfoTable, QStringLiteral("infoklient")),
+      OrginfoDataset(TableInfo, QStringLiteral("OrgInfo")),
       frmMain_(frmMain)
 {
     // Design-time values; every connect replaces them from connect.ini.
@@ -25,6 +44,14 @@ TDM::TDM(TfrmMain &frmMain, QObject *parent)
     UniMySql.setUserName(QStringLiteral("tarvesk"));
     UniMySql.setDatabase(QStringLiteral("tarvesk"));
     tarveskQuery.setUpdatable(QStringLiteral("worktarvesk"), QStringLiteral("id_zak"));
+
+    for (report::ReportDataset *d : std::initializer_list<report::ReportDataset *>{
+             &frxDBDataset1, &frxDBDataset2, &frxDBDataset3, &MainDataset, &infoDataset, &OrginfoDataset})
+        Report.addDataset(d);
+    KliInfoTable.setParam(QStringLiteral("id"), QVariant());
+    for (auto signal : {&data::DataSource::currentRowChanged, &data::DataSource::rowChanged})
+        connect(&TarveskSource, signal, this, [this] { followRegister(); });
+    connect(&TarveskSource, &data::DataSource::reloaded, this, [this] { followRegister(); });
     labelFields();
 }
 
@@ -53,6 +80,23 @@ void TDM::labelFields()
     };
     for (const Label &l : labels)
         l.dataset->setFieldLabel(QLatin1String(l.field), QString::fromUtf8(l.label));
+}
+
+// KliInfoTable follows the register's current request; once open it stays
+// open and is read again for each new client.
+void TDM::followRegister()
+{
+    const QVariant client = tarveskQuery.isOpen() && !tarveskQuery.isEmpty()
+                                ? tarveskQuery.fieldValue(QStringLiteral("klient_id"))
+                                : QVariant();
+    const QVariant shown = KliInfoTable.param(QStringLiteral("id"));
+    if (client.isNull() == shown.isNull() && client == shown)
+        return;
+    KliInfoTable.setParam(QStringLiteral("id"), client);
+    if (KliInfoTable.isOpen() && UniMySql.isOpen()) {
+        KliInfoTable.close();
+        KliInfoTable.open();
+    }
 }
 
 TDM::~TDM() = default;

@@ -2,6 +2,8 @@
 
 #include "connection.h"
 #include "dataset.h"
+#include "report.h"
+#include "reportdatasets.h"
 
 #include <QObject>
 
@@ -29,9 +31,25 @@ public:
     data::DataSource InfoSource;
     data::DataSource TarveskSource;
 
+    // Reports: the report object, the report queries and the datasets the
+    // templates read by their user names.
+    data::Query KliInfoTable; // the client of the register's current request
+    data::Query DiapQuery;
+    data::Query KlientQuery;
+    data::Query SotruQuery;
+    report::Report Report;
+    DatasetReportSource frxDBDataset1;
+    DatasetReportSource frxDBDataset2;
+    DatasetReportSource frxDBDataset3;
+    ShownRowsReportSource MainDataset;
+    DatasetReportSource infoDataset;
+    DatasetReportSource OrginfoDataset;
+
 private:
     void labelFields();
     bool endPendingChanges();
+    void followRegister();
+
     void signIn();
     void setDisconnected();
 

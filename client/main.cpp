@@ -5,6 +5,10 @@
 #include "datacon.h"
 #include "datagrid.h"
 #include "registergrid.h"
+#include "repdats.h"
+#include "repklits.h"
+#include "reportrun.h"
+#include "repsotr.h"
 #include "diapaz.h"
 #include "ui_diapaz.h"
 #include "engine.h"
@@ -325,11 +329,15 @@ void TfrmMain::commandPriority(QAction *item)
         SetStats(item->text());
 }
 
-void TfrmMain::commandReport(int /*which*/)
+// Each opens a new dialog; a closed one stays hidden until the program ends.
+void TfrmMain::commandReport(int which)
 {
     if (!currentUserMayUse(Command::Reports))
         return;
-    // The report dialogs open here once they exist.
+    QDialog *dialog = which == 0   ? static_cast<QDialog *>(new TfrmRepDat(*this))
+                      : which == 1 ? static_cast<QDialog *>(new TfrmRepKlient(*this))
+                                   : static_cast<QDialog *>(new TfrmRepSotru(*this));
+    dialog->show();
 }
 
 void TfrmMain::btnAddzClick() { commandAdd(); }
@@ -361,9 +369,11 @@ void TfrmMain::btnDiaClick()
     dialog->exec();
 }
 
+// The register as shown, through "reports/view.fr3"; nothing is set by the program.
 void TfrmMain::btnPrintClick()
 {
-    // The register's printout starts here once the report engine exists.
+    loadReportTemplate(*DM, *this, QStringLiteral("view.fr3"));
+    showReport(*DM, this);
 }
 
 // Each command opens a new dialog; a closed one stays hidden until the program ends.

@@ -20,6 +20,13 @@
 #include "paymon.h"
 #include "postprompt.h"
 #include "prmtr.h"
+#include "repdats.h"
+#include "repklits.h"
+#include "reportpreview.h"
+#include "repsotr.h"
+#include "ui_repdats.h"
+#include "ui_repklits.h"
+#include "ui_repsotr.h"
 #include "ui_main.h"
 #include "ui_paymon.h"
 #include "ui_vxod.h"
@@ -105,6 +112,62 @@ void renderRangeWhenAsked()
     });
 }
 
+// The report preview, once it is up, at 100 % and at the whole page; then closed.
+void renderPreviewWhenShown(const QString &name)
+{
+    QTimer::singleShot(50, [name] {
+        auto *preview = qobject_cast<report::ReportPreview *>(QApplication::activeModalWidget());
+        if (!preview) {
+            renderPreviewWhenShown(name);
+            return;
+        }
+        preview->setWindowState(Qt::WindowNoState);
+        preview->resize(1200, 800);
+        QCoreApplication::processEvents();
+        saveImage(preview->grab(), name);
+        emit preview->zoomBox->textActivated(QStringLiteral("Страница целиком"));
+        QCoreApplication::processEvents();
+        saveImage(preview->grab(), name + QStringLiteral("-page"));
+        preview->reject();
+    });
+}
+
+// The three report dialogs and the printout, over the data signed in to.
+void renderReports(TfrmMain &frmMain)
+{
+    // The templates beside the client this tool was built with.
+    frmMain.setProgramFolder(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../client")).absolutePath() +
+                             QDir::separator());
+    const QDate first(QDate::currentDate().year(), 1, 1);
+    frmMain.J1->trigger();
+    if (auto *d = frmMain.findChildren<TfrmRepDat *>().value(0)) {
+        save(*d, QStringLiteral("report-period-dialog"));
+        d->form()->DateTime1->setDate(first);
+        renderPreviewWhenShown(QStringLiteral("report-period"));
+        d->SpeedButton1Click();
+    }
+    frmMain.N29->trigger();
+    if (auto *d = frmMain.findChildren<TfrmRepKlient *>().value(0)) {
+        d->form()->DBLookupComboBox1->setCurrentIndex(1);
+        emit d->form()->DBLookupComboBox1->activated(1);
+        save(*d, QStringLiteral("report-client-dialog"));
+        d->form()->DateT1->setDate(first);
+        renderPreviewWhenShown(QStringLiteral("report-client"));
+        d->SpeedButton1Click();
+    }
+    frmMain.N30->trigger();
+    if (auto *d = frmMain.findChildren<TfrmRepSotru *>().value(0)) {
+        d->form()->sotrBox->setCurrentIndex(1);
+        emit d->form()->sotrBox->activated(1);
+        save(*d, QStringLiteral("report-employee-dialog"));
+        d->form()->DateT1->setDate(first);
+        renderPreviewWhenShown(QStringLiteral("report-employee"));
+        d->SpeedButton1Click();
+    }
+    renderPreviewWhenShown(QStringLiteral("report-register"));
+    frmMain.btnPrintClick();
+}
+
 void renderClient(const QString &clientFolder)
 {
     ui::setApplicationTitle(TfrmMain::applicationTitle);
@@ -180,6 +243,7 @@ void renderClient(const QString &clientFolder)
     dm.TableSotrud.cancel();
     TfrmInfo info(dm, &frmMain);
     save(info, QStringLiteral("organization"));
+    renderReports(frmMain);
 }
 
 } // namespace

@@ -393,6 +393,14 @@ int DataGrid::datasetRow(int shownRow) const
     return rows_->sourceRow(shownRow);
 }
 
+std::vector<int> DataGrid::shownDatasetRows() const
+{
+    std::vector<int> rows(static_cast<size_t>(shownRowCount()));
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = datasetRow(int(i));
+    return rows;
+}
+
 void DataGrid::setFilterText(const QString &field, const QString &text)
 {
     const int c = columnIndexOfField(field);

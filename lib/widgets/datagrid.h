@@ -47,6 +47,8 @@ public:
 
     int shownRowCount() const;
     int datasetRow(int shownRow) const;
+    // The dataset rows the grid shows, in its order (what a printout of it reads).
+    std::vector<int> shownDatasetRows() const;
     void setFilterText(const QString &field, const QString &text);
     QString filterText(const QString &field) const;
     QWidget *filterEditor(const QString &field) const;

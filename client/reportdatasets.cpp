@@ -1,0 +1,43 @@
+#include "reportdatasets.h"
+
+#include "dataset.h"
+
+void DatasetReportSource::open()
+{
+    if (!dataset_.isOpen())
+        dataset_.open();
+}
+
+QStringList DatasetReportSource::fieldNames() const
+{
+    QStringList names;
+    for (const data::Field &f : dataset_.fields())
+        names << f.name;
+    return names;
+}
+
+int DatasetReportSource::rowCount() const
+{
+    return dataset_.isOpen() ? dataset_.rowCount() : 0;
+}
+
+QVariant DatasetReportSource::value(int row, int field) const
+{
+    return dataset_.value(row, field);
+}
+
+void ShownRowsReportSource::open()
+{
+    DatasetReportSource::open();
+    rows_ = shown_.rows ? shown_.rows() : std::vector<int>();
+    fieldShown_.clear();
+    for (const data::Field &f : dataset_.fields())
+        fieldShown_.push_back(!shown_.fieldShown || shown_.fieldShown(f.name));
+}
+
+QVariant ShownRowsReportSource::value(int row, int field) const
+{
+    if (size_t(field) < fieldShown_.size() && !fieldShown_[size_t(field)])
+        return {};
+    return dataset_.value(rows_[size_t(row)], field);
+}

@@ -1,0 +1,201 @@
+#include "decimal.h"
+#include "pdfexport.h"
+#include "report.h"
+#include "reporterror.h"
+#include "testmain.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace report;
+
+namespace {
+
+const QStringList requestFields{"id_zak", "stats", "datazak", "klient", "zaktext", "worker",
+                                "datawork", "rezult", "z_info", "dengi"};
+
+// What an independent reader makes of a file.
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromUtf8(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+} // namespace
+
+class TestReportPdf : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void periodReportAsPdf();
+    void everyTemplatePreparesWithItsObjects_data();
+    void everyTemplatePreparesWithItsObjects();
+    void pageRanges_data();
+    void pageRanges();
+    void cancelledOrFailedExportKeepsOldFile();
+
+private:
+    void fillRequests(RowsDataset &ds, int count);
+
+    QTemporaryDir dir_;
+    std::unique_ptr<Report> report_;
+    std::vector<std::unique_ptr<RowsDataset>> datasets_;
+};
+
+void TestReportPdf::fillRequests(RowsDataset &ds, int count)
+{
+    for (int i = 1; i <= count; ++i)
+        ds.addRow({i, QStringLiteral("Высокая"), QDateTime(QDate(2024, 2, i % 28 + 1), QTime(10, 30)),
+                   QStringLiteral("ООО «Ромашка» №%1").arg(i), QStringLiteral("Не печатает принтер, ёлки-палки"),
+                   QStringLiteral("Щукин Ё."), QDateTime(QDate(2024, 3, 1), QTime(9, 0)), QStringLiteral("Заменён картридж"),
+                   QStringLiteral("Выполнена"), QVariant::fromValue(data::Decimal(150050, 2))});
+}
+
+void TestReportPdf::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    report_ = std::make_unique<Report>();
+    for (const char *name : {"DiapDataset", "KlientDBDataset", "SotruDBDataset", "Mainotchet"}) {
+        datasets_.push_back(std::make_unique<RowsDataset>(QString::fromLatin1(name), requestFields));
+        fillRequests(*datasets_.back(), 60);
+        report_->addDataset(datasets_.back().get());
+    }
+    datasets_.push_back(std::make_unique<RowsDataset>(
+        QStringLiteral("OrgInfo"), QStringList{"nameorg", "kontaktorg", "telefon"},
+        std::vector<QVariantList>{{QStringLiteral("Сервисный центр «Тарвеск»"), QStringLiteral("Петрова Анна"),
+                                   QStringLiteral("+7 900 000-00-00")}}));
+    report_->addDataset(datasets_.back().get());
+}
+
+void TestReportPdf::periodReportAsPdf()
+{
+    QVERIFY(report_->loadFromFile(QStringLiteral(REPORTS_DIR "/period.fr3")));
+    report_->setText(QStringLiteral("Memo1"), QStringLiteral("Отчет за период с 01.02.2024 по 29.02.2024"));
+    report_->prepare();
+    const QString path = dir_.filePath(QStringLiteral("period.pdf"));
+    QVERIFY(PdfExporter::write(report_->prepared(), {path, {}, QStringLiteral("Тарвеск сетевая")}));
+
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    for (const QString &part : {QStringLiteral("Отчет за период с 01.02.2024 по 29.02.2024"),
+                                QStringLiteral("ёлки-палки"),
+                                QStringLiteral("Щукин Ё."), QStringLiteral("Исполнитель"),
+                                QStringLiteral("Итого: 90030,00")})
+        QVERIFY2(text.contains(part), qPrintable(part + QStringLiteral(" not in:\n") + text.left(2000)));
+    QCOMPARE(text.count(QLatin1Char('\f')), int(report_->prepared().pages.size()));
+
+    const QString fonts = run(QStringLiteral("pdffonts"), {path});
+    const QStringList rows = fonts.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    QVERIFY2(!rows.isEmpty(), qPrintable(fonts));
+    for (const QString &row : rows) {
+        const QStringList cols = row.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QVERIFY2(cols.size() >= 5 && cols.at(cols.size() - 5) == QLatin1String("yes"), qPrintable(fonts)); // emb
+    }
+    const QString info = run(QStringLiteral("pdfinfo"), {path});
+    QVERIFY2(info.contains(QStringLiteral("Отчет за период с 01.02.2024 по 29.02.2024")), qPrintable(info));
+    QVERIFY2(info.contains(QStringLiteral("Тарвеск сетевая")), qPrintable(info));
+    QVERIFY2(info.contains(QStringLiteral("842 x 595 pts (A4)")), qPrintable(info)); // landscape
+}
+
+void TestReportPdf::everyTemplatePreparesWithItsObjects_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("objects");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("period") << "period.fr3" << QStringList{"Memo1"} << QStringList{"Итого: 90030,00"};
+    QTest::newRow("client") << "objekt.fr3" << QStringList{"Memo1", "Memo2", "Memo7"}
+                            << QStringList{"Итого: 90030,00", "Страница 1 из 4"};
+    QTest::newRow("employee") << "worker.fr3" << QStringList{"Memo1", "Memo2"} << QStringList{"Страница 4 из 4"};
+    QTest::newRow("register") << "view.fr3" << QStringList{}
+                              << QStringList{"Сервисный центр «Тарвеск»", "Заявок: 60", "15.02.2024 10:30",
+                                             "Страница 1 из 3", "Страница 3 из 3"};
+}
+
+void TestReportPdf::everyTemplatePreparesWithItsObjects()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, objects);
+    QFETCH(QStringList, shown);
+    QVERIFY(report_->loadFromFile(QStringLiteral(REPORTS_DIR "/") + file));
+    for (const QString &name : objects)
+        report_->setText(name, name + QStringLiteral(" задан"));
+    report_->prepare();
+    QStringList texts;
+    for (const PreparedPage &p : report_->prepared().pages)
+        for (const DrawItem &i : p.items)
+            texts << i.text;
+    for (const QString &name : objects)
+        QVERIFY(texts.contains(name + QStringLiteral(" задан")));
+    for (const QString &part : shown)
+        QVERIFY2(texts.contains(part), qPrintable(part + " in " + texts.filter("Страница").join("|")));
+    const QString pdf = dir_.filePath(file + QStringLiteral(".pdf"));
+    QVERIFY(PdfExporter::write(report_->prepared(), {pdf, {}, QStringLiteral("Тарвеск сетевая")}));
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"),
+                                     QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"),
+                                     pdf, QStringLiteral("/tmp/report-") + QFileInfo(file).baseName()});
+}
+
+void TestReportPdf::pageRanges_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::newRow("one") << "2" << QList<int>{1};
+    QTest::newRow("range and page") << " 1-2, 3" << QList<int>{0, 1, 2};
+    QTest::newRow("past the end") << "2-9" << QList<int>{};
+    QTest::newRow("backwards") << "3-1" << QList<int>{};
+    QTest::newRow("zero") << "0" << QList<int>{};
+    QTest::newRow("words") << "все" << QList<int>{};
+    QTest::newRow("empty") << "" << QList<int>{};
+}
+
+void TestReportPdf::pageRanges()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, pages);
+    try {
+        QCOMPARE(parsePageRange(text, 3), pages);
+    } catch (const ReportError &e) {
+        QVERIFY2(pages.isEmpty(), qPrintable(e.message()));
+    }
+}
+
+void TestReportPdf::cancelledOrFailedExportKeepsOldFile()
+{
+    QVERIFY(report_->loadFromFile(QStringLiteral(REPORTS_DIR "/period.fr3")));
+    report_->prepare();
+    QVERIFY(report_->prepared().pages.size() >= 3);
+    const QString path = dir_.filePath(QStringLiteral("old.pdf"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("the old file");
+    old.close();
+
+    int calls = 0;
+    QVERIFY(!PdfExporter::write(report_->prepared(), {path, {}, {}}, [&](int done, int total) {
+        ++calls;
+        return done < total - 1;
+    }));
+    QCOMPARE(calls, int(report_->prepared().pages.size()) - 1);
+    QCOMPARE(readAll(path), QByteArray("the old file"));
+    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files).filter(QStringLiteral("old")), QStringList{"old.pdf"});
+
+    QVERIFY_THROWS_EXCEPTION(ReportError, PdfExporter::write(report_->prepared(), {path, {7, 99}, {}}));
+    QCOMPARE(readAll(path), QByteArray("the old file"));
+
+    QVERIFY(PdfExporter::write(report_->prepared(), {path, {1, 2}, {}}));
+    QVERIFY(readAll(path).startsWith("%PDF"));
+    QCOMPARE(run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).count(QLatin1Char('\f')), 2);
+}
+
+TARVESK_TEST_MAIN(TestReportPdf)
+#include "tst_reportpdf.moc"
