@@ -20,31 +20,14 @@ using namespace testsupport;
 
 namespace {
 
-// Money as shown without zeros after its last digit: the data layer still
-// reads DECIMAL as a double ("3,3"); read as data::Decimal it keeps its scale
-// ("3,30"). Either is exact; this compares them alike.
-QString loose(QString text)
-{
-    static const QRegularExpression zeros(QStringLiteral("(\\d),(\\d*?)0+\\b"));
-    text.replace(zeros, QStringLiteral("\\1,\\2"));
-    if (text.endsWith(u','))
-        text.chop(1);
-    return text;
-}
-
 // What the preview showed, if it showed.
 struct Shown {
     bool shown = false;
     bool maximized = false;
     QStringList texts;
 
-    bool showsMoney(const QString &text) const
-    {
-        for (const QString &t : texts)
-            if (loose(t) == loose(text))
-                return true;
-        return false;
-    }
+    // Money keeps its two places, as the server holds it.
+    bool showsMoney(const QString &text) const { return texts.contains(text); }
 
     // The request texts ("з1".."з6") in the order the report lists them.
     QStringList requests() const { return texts.filter(QRegularExpression(QStringLiteral("^з\\d$"))); }
