@@ -150,6 +150,23 @@ int Decimal::compare(const Decimal &a, const Decimal &b)
     return compare(fa, fb);
 }
 
+bool isIntegerType(QMetaType type)
+{
+    switch (type.id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void registerDecimalType()
 {
     static std::once_flag once;

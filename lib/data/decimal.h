@@ -53,6 +53,9 @@ private:
     int scale_ = 0;
 };
 
+// Whether a value type is a whole number (of any width, signed or not).
+bool isIntegerType(QMetaType type);
+
 // Lets QVariant turn a Decimal into text ("12.30"); called by the data layer
 // before the first value is read.
 void registerDecimalType();

@@ -13,19 +13,7 @@ namespace dbvalue {
 
 bool isInteger(QMetaType type)
 {
-    switch (type.id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
+    return data::isIntegerType(type);
 }
 
 bool isDecimal(QMetaType type)

@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QtTest>
 
 namespace testsupport {
@@ -54,6 +56,21 @@ void typeText(QWidget *widget, const QString &text)
         QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, ch, Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, ch, Qt::NoModifier);
     }
+}
+
+void typeInto(QWidget *w, const QString &text)
+{
+    w->setFocus();
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
+        memo->moveCursor(QTextCursor::End);
+    else if (auto *edit = qobject_cast<QLineEdit *>(w))
+        edit->end(false);
+    typeText(w, text);
+}
+
+void press(QToolButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 ClientFixture::ClientFixture(const QDate &today)

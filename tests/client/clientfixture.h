@@ -3,7 +3,9 @@
 #include "datacon.h"
 #include "main.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <functional>
 #include <memory>
 
@@ -23,6 +25,29 @@ LoginScript signInAs(const QString &name, const QString &password);
 // Types text as key presses, Cyrillic and other non-Latin text included
 // (QTest::keyClicks takes Latin-1 only).
 void typeText(QWidget *widget, const QString &text);
+
+// The dialogs of a kind that are open now, and the one when exactly one is.
+template <class Dialog>
+QList<Dialog *> openDialogs()
+{
+    QList<Dialog *> out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<Dialog *>(w); d && d->isVisible())
+            out << d;
+    return out;
+}
+
+template <class Dialog>
+Dialog *theOpenDialog()
+{
+    const auto all = openDialogs<Dialog>();
+    return all.size() == 1 ? all.first() : nullptr;
+}
+
+// Types at the end of what the control shows, as after a click behind the text.
+void typeInto(QWidget *w, const QString &text);
+// A click on a tool button, as a user makes it.
+void press(QToolButton *button);
 
 inline const QString kAdmin = QStringLiteral("Администратор");
 // Types text as key presses, Cyrillic and other non-Latin text included

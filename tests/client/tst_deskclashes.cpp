@@ -25,31 +25,6 @@ using namespace testsupport;
 
 namespace {
 
-template <class Dialog>
-Dialog *theOpenDialog()
-{
-    Dialog *found = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<Dialog *>(w); d && d->isVisible())
-            found = d;
-    return found;
-}
-
-void typeAtEnd(QWidget *w, const QString &text)
-{
-    w->setFocus();
-    if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
-        memo->moveCursor(QTextCursor::End);
-    else if (auto *edit = qobject_cast<QLineEdit *>(w))
-        edit->end(false);
-    typeText(w, text);
-}
-
-void press(QToolButton *b)
-{
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-
 QString stored(const QString &sql)
 {
     return scalar(sql).toString();
@@ -110,7 +85,7 @@ void TestDeskClashes::requestChangedElsewhere()
     f->frmMain->btnEdZ->trigger();
     auto *card = theOpenDialog<TfrmZayavka>();
     QVERIFY(card);
-    typeAtEnd(card->form()->DBMemo1, " кран");
+    typeInto(card->form()->DBMemo1, " кран");
     accountConnection()->exec("update worktarvesk set zaktext = 'заменить'");
 
     MessageRecorder boxes{QMessageBox::StandardButton(answer)};
@@ -149,7 +124,7 @@ void TestDeskClashes::clientDeletedWhileItsCardIsOpen()
     press(list->form()->btnEd);
     auto *card = theOpenDialog<TfrmEdklient>();
     QVERIFY(card);
-    typeAtEnd(card->form()->dbedtname_kli, " плюс");
+    typeInto(card->form()->dbedtname_kli, " плюс");
     accountConnection()->exec("delete from klients");
 
     MessageRecorder boxes;
@@ -170,7 +145,7 @@ void TestDeskClashes::connectPostsThePendingRequestFirst()
     f->signIn(kAdmin, kAdmin);
     f->frmMain->btnAddz->trigger();
     auto *card = theOpenDialog<TfrmZayavka>();
-    typeAtEnd(card->form()->DBMemo1, "не потерять");
+    typeInto(card->form()->DBMemo1, "не потерять");
     f->connect(signInAs(kAdmin, kAdminPassword));
     QCOMPARE(scalar("select count(*) from tarvesk.worktarvesk where zaktext = 'не потерять'").toInt(), 1);
     QVERIFY(f->dm->UniMySql.isOpen());
@@ -181,7 +156,7 @@ void TestDeskClashes::connectStopsWhenThePendingRowIsRefused()
     f->signIn(kAdmin, kAdmin);
     f->frmMain->btnAddz->trigger();
     auto *card = theOpenDialog<TfrmZayavka>();
-    typeAtEnd(card->form()->DBMemo1, "смайлик 😀");
+    typeInto(card->form()->DBMemo1, "смайлик 😀");
     // Leaving the memo writes it into the row, as a user's click on the tool bar does.
     card->form()->DBEdit1->setFocus();
     bool loginShown = false;

@@ -18,24 +18,6 @@ using namespace testsupport;
 
 namespace {
 
-// The dialogs of a kind that are open now.
-template <class Dialog>
-QList<Dialog *> openDialogs()
-{
-    QList<Dialog *> out;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<Dialog *>(w); d && d->isVisible())
-            out << d;
-    return out;
-}
-
-template <class Dialog>
-Dialog *theOpenDialog()
-{
-    const auto all = openDialogs<Dialog>();
-    return all.size() == 1 ? all.first() : nullptr;
-}
-
 // Chooses an item as a user does.
 void choose(QComboBox *box, const QString &text)
 {
@@ -43,22 +25,6 @@ void choose(QComboBox *box, const QString &text)
     QVERIFY2(i >= 0, qPrintable(text));
     box->setCurrentIndex(i);
     emit box->activated(i);
-}
-
-// Types at the end of what the control shows, as after a click behind the text.
-void typeInto(QWidget *w, const QString &text)
-{
-    w->setFocus();
-    if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
-        memo->moveCursor(QTextCursor::End);
-    else if (auto *edit = qobject_cast<QLineEdit *>(w))
-        edit->end(false);
-    typeText(w, text);
-}
-
-void press(QToolButton *b)
-{
-    QTest::mouseClick(b, Qt::LeftButton);
 }
 
 QVariantList storedRow(int id, const QStringList &columns)
