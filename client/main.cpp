@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -59,6 +60,28 @@ QAction *makeAction(QWidget *owner, const char *name, const QString &caption, Tf
         action->setIcon(icon(iconName));
     ui::connectHandler(action, &QAction::triggered, window, handler);
     return action;
+}
+
+// Qt's menu bar puts the entries after a separator at its right end when the
+// style asks for it; this style asks. The donation entry stays one of the
+// bar's own entries, reached by the keys and by assistive technology like
+// the others.
+class RightJustifyingMenuStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_DrawMenuBarSeparator)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle *rightJustifyingMenuStyle()
+{
+    // Shared and never deleted: a widget does not own its style.
+    static auto *style = new RightJustifyingMenuStyle;
+    return style;
 }
 
 // A dialog of a command the role rules speak of: it serves only users who may use it.
@@ -229,14 +252,13 @@ void TfrmMain::buildMainMenu()
 // The donation entry stands at the right end of the menu bar, apart from the others.
 void TfrmMain::rightJustifyDonateMenu()
 {
-    if (!rightMenuBar) {
-        rightMenuBar = new QMenuBar(menuBar());
-        rightMenuBar->setObjectName(QStringLiteral("rightMenuBar"));
-        rightMenuBar->addMenu(N3);
+    QMenuBar *bar = menuBar();
+    if (bar->style() != rightJustifyingMenuStyle())
+        bar->setStyle(rightJustifyingMenuStyle());
+    if (!bar->actions().contains(N3->menuAction())) {
+        bar->addSeparator()->setObjectName(QStringLiteral("N3Separator"));
+        bar->addMenu(N3);
     }
-    if (menuBar()->cornerWidget(Qt::TopRightCorner) != rightMenuBar)
-        menuBar()->setCornerWidget(rightMenuBar, Qt::TopRightCorner);
-    rightMenuBar->show();
 }
 
 void TfrmMain::buildPopupMenu()

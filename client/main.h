@@ -120,7 +120,6 @@ public:
     QAction *N14 = nullptr;
     QMenu *N3 = nullptr;
     QAction *G1 = nullptr;
-    QMenuBar *rightMenuBar = nullptr;
 
     // Pop-up menu of the grid.
     QMenu *workMenu = nullptr;

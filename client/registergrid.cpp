@@ -44,28 +44,42 @@ QList<ui::GridColumn> registerColumns()
     return columns;
 }
 
+namespace {
+
+// Each colour has its meaning in words beside it, for assistive technology.
+struct Shade {
+    QString value;
+    QColor colour;
+    QString description;
+};
+
+} // namespace
+
 void registerCellColours(const QString &title, const QString &stats, const QString &status, ui::CellParams &params)
 {
     if (title == QStringLiteral("Важность")) {
-        static const QList<std::pair<QString, QColor>> priorities{
-            {QStringLiteral("Высокая"), QColor(255, 0, 0)},
-            {QStringLiteral("Средняя"), QColor(255, 128, 0)},
-            {QStringLiteral("Низкая"), QColor(0, 255, 0)},
+        static const QList<Shade> priorities{
+            {QStringLiteral("Высокая"), QColor(255, 0, 0), QStringLiteral("Важность: Высокая")},
+            {QStringLiteral("Средняя"), QColor(255, 128, 0), QStringLiteral("Важность: Средняя")},
+            {QStringLiteral("Низкая"), QColor(0, 255, 0), QStringLiteral("Важность: Низкая")},
         };
-        for (const auto &[value, colour] : priorities)
-            if (stats == value) {
+        for (const Shade &p : priorities)
+            if (stats == p.value) {
                 params.background = Qt::white;
-                params.foreground = colour;
+                params.foreground = p.colour;
+                params.description = p.description;
             }
     } else if (title == QStringLiteral("Статус")) {
-        static const QList<std::pair<QString, QColor>> statuses{
-            {QStringLiteral("Новая"), QColor(239, 78, 16)},
-            {QStringLiteral("Принята"), QColor(234, 163, 45)},
-            {QStringLiteral("В работе"), QColor(242, 242, 87)},
-            {QStringLiteral("Выполнена"), QColor(159, 241, 69)},
+        static const QList<Shade> statuses{
+            {QStringLiteral("Новая"), QColor(239, 78, 16), QStringLiteral("Статус: Новая")},
+            {QStringLiteral("Принята"), QColor(234, 163, 45), QStringLiteral("Статус: Принята")},
+            {QStringLiteral("В работе"), QColor(242, 242, 87), QStringLiteral("Статус: В работе")},
+            {QStringLiteral("Выполнена"), QColor(159, 241, 69), QStringLiteral("Статус: Выполнена")},
         };
-        for (const auto &[value, colour] : statuses)
-            if (status == value)
-                params.background = colour;
+        for (const Shade &s : statuses)
+            if (status == s.value) {
+                params.background = s.colour;
+                params.description = s.description;
+            }
     }
 }

@@ -1,5 +1,6 @@
 #include "datagrid.h"
 
+#include "datagridaccessible.h"
 #include "datagriddelegate.h"
 #include "datagridfilterheader.h"
 #include "datagridfinddialog.h"
@@ -55,6 +56,7 @@ int widestText(const std::vector<QString> &texts, const QFontMetrics &metrics)
 
 DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
 {
+    installGridAccessibility();
     model_ = new DatasetModel(this);
     rows_ = new GridProxy(this);
     rows_->setSource(model_);

@@ -38,6 +38,8 @@ struct CellParams {
     QColor background;
     QColor foreground;
     QFont font;
+    // What the colours mean, in words, for assistive technology.
+    QString description{};
 };
 
 } // namespace ui

@@ -129,7 +129,34 @@ void FilterHeader::setEditors(const QList<bool> &listColumns)
             editor->installEventFilter(this);
         editors_.push_back(editor);
     }
+    nameEditors();
     updateEditors();
+}
+
+void FilterHeader::setModel(QAbstractItemModel *model)
+{
+    if (this->model())
+        disconnect(this->model(), &QAbstractItemModel::headerDataChanged, this, &FilterHeader::nameEditors);
+    QHeaderView::setModel(model);
+    if (model)
+        connect(model, &QAbstractItemModel::headerDataChanged, this, &FilterHeader::nameEditors);
+}
+
+// Each editor is read out as the filter of its column's title; the line
+// edit inside a combo box as well, since it is what takes the typing.
+void FilterHeader::nameEditors()
+{
+    for (size_t logical = 0; logical < editors_.size(); ++logical) {
+        const QString title = model() ? model()->headerData(int(logical), Qt::Horizontal).toString() : QString();
+        const QString name = QStringLiteral("Фильтр: ") + title;
+        QWidget *w = editors_[logical];
+        QList<QWidget *> named{w};
+        if (auto *combo = qobject_cast<QComboBox *>(w))
+            named << combo->lineEdit();
+        for (QWidget *n : named)
+            if (n->accessibleName() != name)
+                n->setAccessibleName(name);
+    }
 }
 
 // Esc empties a filter cell, in place of clear buttons the narrow cells have no room for.

@@ -28,6 +28,7 @@ public:
     void setValuesProvider(std::function<QStringList(int logical)> provider) { values_ = std::move(provider); }
     void setSortMarkers(const std::vector<Marker> &markers);
     int filterHeight() const { return filterHeight_; }
+    void setModel(QAbstractItemModel *model) override;
 
 public slots:
     void updateEditors();
@@ -47,6 +48,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void nameEditors();
     void drawMarker(QPainter *painter, const QRect &title, int logical) const;
 
     std::vector<QWidget *> editors_;

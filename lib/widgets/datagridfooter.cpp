@@ -3,6 +3,7 @@
 #include "datagridmodel.h"
 #include "datagridproxy.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyle>
@@ -15,10 +16,20 @@ GridFooter::GridFooter(QHeaderView *header, const GridProxy *rows, QWidget *pare
 {
     connect(header, &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
     connect(header, &QHeaderView::sectionMoved, this, qOverload<>(&QWidget::update));
-    connect(rows, &QAbstractItemModel::modelReset, this, qOverload<>(&QWidget::update));
+    connect(rows, &QAbstractItemModel::modelReset, this, &GridFooter::rowsChanged);
     connect(rows, &QAbstractItemModel::layoutChanged, this, qOverload<>(&QWidget::update));
-    connect(rows, &QAbstractItemModel::rowsInserted, this, qOverload<>(&QWidget::update));
-    connect(rows, &QAbstractItemModel::rowsRemoved, this, qOverload<>(&QWidget::update));
+    connect(rows, &QAbstractItemModel::rowsInserted, this, &GridFooter::rowsChanged);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, &GridFooter::rowsChanged);
+}
+
+// The shown-row count is read out again when it changes.
+void GridFooter::rowsChanged()
+{
+    update();
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void GridFooter::setColor(const QColor &color)
@@ -49,6 +60,36 @@ QString GridFooter::cellText(int logical) const
     default:
         return {};
     }
+}
+
+int GridFooter::columnCount() const
+{
+    return int(rows_->source()->columns().size());
+}
+
+QString GridFooter::columnTitle(int logical) const
+{
+    return logical >= 0 && logical < columnCount() ? rows_->source()->column(logical).title : QString();
+}
+
+QList<int> GridFooter::spokenColumns() const
+{
+    QList<int> columns;
+    for (int visual = 0; visual < header_->count(); ++visual) {
+        const int logical = header_->logicalIndex(visual);
+        if (logical >= 0 && logical < columnCount() && !header_->isSectionHidden(logical)
+            && rows_->source()->column(logical).footer != FooterKind::None)
+            columns << logical;
+    }
+    return columns;
+}
+
+QRect GridFooter::cellRect(int logical) const
+{
+    if (logical < 0 || logical >= header_->count() || header_->isSectionHidden(logical))
+        return {};
+    return QRect(offset_ + header_->sectionViewportPosition(logical), 1, header_->sectionSize(logical), height() - 1)
+        .intersected(rect());
 }
 
 QSize GridFooter::sizeHint() const

@@ -21,12 +21,20 @@ public:
     // Where the header's first pixel lies in this widget.
     void setContentOffset(int x);
     QString cellText(int logical) const;
+    // For assistive technology: the columns, the cells that say something in
+    // the order the user sees them, and where a cell lies in this widget.
+    int columnCount() const;
+    QString columnTitle(int logical) const;
+    QList<int> spokenColumns() const;
+    QRect cellRect(int logical) const;
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void rowsChanged();
+
     QHeaderView *header_;
     const GridProxy *rows_;
     QColor color_;

@@ -348,6 +348,11 @@ void DatasetModel::multiData(const QModelIndex &index, QModelRoleDataSpan roleDa
             rd.setData(color == background_ ? QVariant() : QVariant(QBrush(color)));
             break;
         }
+        case Qt::AccessibleDescriptionRole: {
+            const QString &text = cell().description;
+            rd.setData(text.isEmpty() ? QVariant() : QVariant(text));
+            break;
+        }
         case Qt::ForegroundRole: {
             const QColor &color = cell().foreground;
             rd.setData(color == foreground_ ? QVariant() : QVariant(QBrush(color)));

@@ -1,5 +1,7 @@
 #include "fixeddialog.h"
 
+#include "accessiblenames.h"
+
 #include <QKeyEvent>
 #include <QLabel>
 
@@ -15,6 +17,8 @@ bool FixedDialog::event(QEvent *event)
 {
     if (event->type() == QEvent::Show || event->type() == QEvent::FontChange)
         fitLabels();
+    if (event->type() == QEvent::Show)
+        nameControls(this);
     return QDialog::event(event);
 }
 

@@ -21,6 +21,25 @@ using namespace testsupport;
 
 Q_DECLARE_METATYPE(Command)
 
+namespace {
+
+// The donation entry is the bar's last, apart from the others at the right end.
+void donateEntryAtRightEnd(TfrmMain &w)
+{
+    const QList<QAction *> entries = w.menuBar()->actions();
+    QVERIFY(entries.size() >= 2);
+    QCOMPARE(entries.last(), w.N3->menuAction());
+    QVERIFY(entries[entries.size() - 2]->isSeparator());
+    if (!w.isVisible())
+        return;
+    const QRect donate = w.menuBar()->actionGeometry(w.N3->menuAction());
+    const QRect about = w.menuBar()->actionGeometry(w.N14);
+    QVERIFY2(donate.right() >= w.menuBar()->width() - 12, qPrintable(QString::number(donate.right())));
+    QVERIFY(donate.left() > about.right() + 100);
+}
+
+} // namespace
+
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
@@ -48,8 +67,7 @@ void TestMainWindow::windowAtStart()
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
     for (QAction *a : {w.N15, w.N16, w.N17, w.N18->menuAction(), w.btnAddz, w.btnRep, w.btnPrint})
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
-    QCOMPARE(w.menuBar()->cornerWidget(Qt::TopRightCorner), w.rightMenuBar);
-    QCOMPARE(w.rightMenuBar->actions(), QList<QAction *>{w.N3->menuAction()});
+    donateEntryAtRightEnd(w);
     QCOMPARE(w.N3->title(), QStringLiteral("Поддержать разработку"));
     QCOMPARE(w.btnDia->text(), QStringLiteral("     Диапазон   "));
     QCOMPARE(w.btnRep->menu(), w.ReportMenu);
@@ -112,7 +130,7 @@ void TestMainWindow::connectEnablesCommandsForGood()
                                    w.N15, w.N16, w.N17, w.N18->menuAction()};
     for (QAction *a : enabled)
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
-    QCOMPARE(w.menuBar()->cornerWidget(Qt::TopRightCorner), w.rightMenuBar);
+    donateEntryAtRightEnd(w);
 
     // A later cancelled sign-in closes everything but disables nothing.
     f.connect([](TfrmLogin *login) { login->reject(); });
@@ -120,7 +138,7 @@ void TestMainWindow::connectEnablesCommandsForGood()
     for (QAction *a : enabled)
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
     QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("Пользователь: Администратор"));
-    QCOMPARE(w.menuBar()->cornerWidget(Qt::TopRightCorner), w.rightMenuBar);
+    donateEntryAtRightEnd(w);
 }
 
 void TestMainWindow::deleteAsksAndObeysRole_data()
