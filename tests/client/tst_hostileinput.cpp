@@ -253,7 +253,7 @@ void TestHostileInput::connectionSettings()
     WriteSettings(folder.path(), {"127.0.0.1", "3306", "tarvesk", "old", "tarvesk"});
     const ConnectSettings before = ReadSettings(folder.path());
     MessageRecorder boxes;
-    TfrmParamtr dialog(folder.path());
+    TfrmParamtr dialog(folder.path(), nullptr);
     dialog.show();
     auto *edit = dialog.findChild<QLineEdit *>(control);
     QVERIFY(edit);

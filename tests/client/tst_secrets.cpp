@@ -15,6 +15,7 @@
 #include "ui_edw.h"
 #include "ui_users.h"
 
+#include <QPlainTextEdit>
 #include <QTemporaryFile>
 #include <QtTest>
 
@@ -121,7 +122,7 @@ void TestSecrets::noPasswordOrDigestShows()
 
     // Settings through the dialog: a refused password, then a wrong one.
     {
-        TfrmParamtr dialog(f.frmMain->programFolder());
+        TfrmParamtr dialog(f.frmMain->programFolder(), f.frmMain.get());
         dialog.show();
         child<QLineEdit>(&dialog, "Edtserv")->setText(server().host);
         child<QLineEdit>(&dialog, "Edtport")->setText(QString::number(server().port));
