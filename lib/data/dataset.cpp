@@ -395,9 +395,15 @@ void Dataset::checkStorable() const
     for (int f = 0; f < fields_.size(); ++f) {
         if (!changedFields_[size_t(f)] || pending_[f].typeId() != QMetaType::QString)
             continue;
-        if (cp1251::firstUnencodable(pending_[f].toString()) >= 0)
+        const QString text = pending_[f].toString();
+        if (cp1251::firstUnencodable(text) >= 0)
             fail(QStringLiteral("Поле «%1» содержит символы, которые нельзя сохранить в базе "
                                 "(кодировка Windows-1251)").arg(fieldLabel(f)));
+        // A server outside strict mode would cut the text without a word.
+        if (fields_[f].size > 0 && text.size() > fields_[f].size)
+            fail(QStringLiteral("Текст поля «%1» длиннее %2 символов: сократите его")
+                         .arg(fieldLabel(f))
+                         .arg(fields_[f].size));
     }
 }
 

@@ -18,6 +18,7 @@ private slots:
     void insertLearnsKeyAndServerValues();
     void refusedPostKeepsRowPending();
     void textOutsideWindows1251IsRefused();
+    void textLongerThanColumnIsRefused();
     void cancelRestores();
     void emptyTableRules();
     void keylessTableUpdatesOneRow();
@@ -135,10 +136,13 @@ void TestDataset::insertLearnsKeyAndServerValues()
 void TestDataset::refusedPostKeepsRowPending()
 {
     addClients(*db, {"А"});
+    testsupport::rootConnection("tarvesk")->exec(
+            "create definer = 'root'@'localhost' trigger refuse before update on klients for each row "
+            "if new.telefon = 'refuse' then signal sqlstate '45000' set message_text = 'refused'; end if");
     data::Table t(*db, "TableKlients", "klients", "name_kli");
     t.open();
     t.edit();
-    t.setFieldValue("telefon", "1234567890123456"); // one more than the column holds
+    t.setFieldValue("telefon", "refuse");
     t.setFieldValue("kament_kli", "typed");
     QVERIFY_THROWS_EXCEPTION(data::ServerError, t.post());
     QCOMPARE(t.state(), DatasetState::Edit);
@@ -166,6 +170,30 @@ void TestDataset::textOutsideWindows1251IsRefused()
     }
     QCOMPARE(t.state(), DatasetState::Insert);
     QCOMPARE(testsupport::scalar("select count(*) from tarvesk.klients").toInt(), 0);
+}
+
+// Refused before the server sees it: a server outside strict mode would cut
+// the text silently. Exactly the column's width still goes through.
+void TestDataset::textLongerThanColumnIsRefused()
+{
+    db->exec("set session sql_mode = ''");
+    data::Table t(*db, "TableKlients", "klients", "name_kli");
+    t.setFieldLabel("telefon", "Телефон");
+    t.open();
+    t.append();
+    t.setFieldValue("telefon", QString(16, u'7'));
+    try {
+        t.post();
+        QFAIL("a text longer than its column was posted");
+    } catch (const data::DataError &e) {
+        QVERIFY2(e.message().contains("«Телефон»") && e.message().contains("15"), qPrintable(e.message()));
+    }
+    QCOMPARE(t.state(), DatasetState::Insert);
+    QCOMPARE(t.fieldText("telefon"), QString(16, u'7'));
+    QCOMPARE(testsupport::scalar("select count(*) from tarvesk.klients").toInt(), 0);
+    t.setFieldValue("telefon", QString(15, u'Ж'));
+    t.post();
+    QCOMPARE(testsupport::scalar("select telefon from tarvesk.klients").toString(), QString(15, u'Ж'));
 }
 
 void TestDataset::cancelRestores()
