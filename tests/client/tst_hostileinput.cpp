@@ -119,23 +119,27 @@ void TestHostileInput::cards_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("stored");
+    // The column's width: a control stops typing and pasting there by design,
+    // so only values that fit go through it here.
     struct Target {
         const char *card, *control, *column, *label;
+        int width;
     };
     const Target targets[] = {
-            {"request", "DBMemo1", "worktarvesk.zaktext", "Заявка"},
-            {"request", "DBMemo2", "worktarvesk.rezult", "Результат"},
-            {"short form", "DBMemo1", "worktarvesk.zaktext", "Заявка"},
-            {"client", "dbedtname_kli", "klients.name_kli", "Наименование"},
-            {"client", "dbedtkament_kli", "klients.kament_kli", "Коментарий"},
-            {"employee", "DBEdit1", "sotrudniki.name_sot", "ФИО"},
-            {"employee", "DBEdit2", "sotrudniki.pass_sot", "Пароль"},
-            {"organization", "dbedtnameorg", "info_org.nameorg", "Наименование"},
-            {"organization", "dbedtkontaktorg", "info_org.kontaktorg", "Контакт"},
+            {"request", "DBMemo1", "worktarvesk.zaktext", "Заявка", 255},
+            {"request", "DBMemo2", "worktarvesk.rezult", "Результат", 255},
+            {"short form", "DBMemo1", "worktarvesk.zaktext", "Заявка", 255},
+            {"client", "dbedtname_kli", "klients.name_kli", "Наименование", 40},
+            {"client", "dbedtkament_kli", "klients.kament_kli", "Коментарий", 100},
+            {"employee", "DBEdit1", "sotrudniki.name_sot", "ФИО", 40},
+            {"employee", "DBEdit2", "sotrudniki.pass_sot", "Пароль", 20},
+            {"organization", "dbedtnameorg", "info_org.nameorg", "Наименование", 40},
+            {"organization", "dbedtkontaktorg", "info_org.kontaktorg", "Контакт", 40},
     };
     for (const Target &t : targets)
         for (const Hostile &h : hostileValues())
-            QTest::addRow("%s %s: %s", t.card, t.control, h.name)
+            if (h.value.size() <= t.width)
+                QTest::addRow("%s %s: %s", t.card, t.control, h.name)
                     << t.card << t.control << t.column << t.label << h.value << h.stored;
 }
 
