@@ -1,6 +1,7 @@
 #include "exporters.h"
 
 #include "pdfexport.h"
+#include "rtfexport.h"
 #include "xlsxexport.h"
 
 namespace report {
@@ -10,6 +11,8 @@ const std::vector<ExportFormat> &exportFormats()
     static const std::vector<ExportFormat> formats{
         {QStringLiteral("Excel (XLSX)..."), QStringLiteral("Экспорт в Excel"), QStringLiteral("Книга Excel (*.xlsx)"),
          QStringLiteral(".xlsx"), &XlsxExporter::write},
+        {QStringLiteral("RTF..."), QStringLiteral("Экспорт в RTF"), QStringLiteral("Документ RTF (*.rtf)"),
+         QStringLiteral(".rtf"), &RtfExporter::write},
         {QStringLiteral("PDF..."), QStringLiteral("Экспорт в PDF"), QStringLiteral("Документ PDF (*.pdf)"),
          QStringLiteral(".pdf"), &PdfExporter::write},
     };

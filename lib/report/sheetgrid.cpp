@@ -76,6 +76,7 @@ SheetGrid buildSheetGrid(const PreparedReport &report, const QList<int> &pages, 
         const int firstRow = grid.rows();
         if (firstRow > 0)
             grid.pageStarts.push_back(firstRow);
+        grid.pageTops.push_back(rowEdges.front());
         const int pageRows = std::max(1, int(rowEdges.size()) - 1);
         for (int r = 0; r < pageRows; ++r)
             grid.rowHeights.push_back(rowEdges.size() > 1 ? rowEdges[size_t(r) + 1] - rowEdges[size_t(r)] : 1);

@@ -40,6 +40,7 @@ struct SheetGrid {
     std::vector<double> colEdges;   // pixels; columns() + 1 of them
     std::vector<double> rowHeights; // pixels, one per sheet row
     std::vector<int> pageStarts;    // the first sheet row of each page after the first
+    std::vector<double> pageTops;   // pixels: where each page's first row starts on its paper
     std::vector<SheetCell> cells;   // by row, then column
 
     int rows() const { return int(rowHeights.size()); }

@@ -3,12 +3,14 @@
 #include "reporterror.h"
 #include "testmain.h"
 #include "sheetgrid.h"
+#include "rtfexport.h"
 #include "xlsxexport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTextDocumentFragment>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -85,6 +87,7 @@ private slots:
     void periodReportAsSpreadsheet();
     void everyTemplateAsSpreadsheet_data();
     void everyTemplateAsSpreadsheet();
+    void rtfHasTheReportAsTables();
     void cancelledOrFailedExportKeepsOldFile();
 
 private:
@@ -98,6 +101,7 @@ void TestReportExport::initTestCase()
 {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     report_ = std::make_unique<Report>();
+    dir_.setAutoRemove(qEnvironmentVariableIsEmpty("KEEP_EXPORTS"));
     for (const char *name : {"DiapDataset", "KlientDBDataset", "SotruDBDataset", "Mainotchet"}) {
         datasets_.push_back(std::make_unique<RowsDataset>(QString::fromLatin1(name), requestFields));
         for (int i = 1; i <= 60; ++i)
@@ -240,10 +244,39 @@ void TestReportExport::everyTemplateAsSpreadsheet()
     QVERIFY(rows.size() == 0 || rows.size() == 60);
 }
 
+void TestReportExport::rtfHasTheReportAsTables()
+{
+    for (const QString &file : {QStringLiteral("period.fr3"), QStringLiteral("view.fr3")}) {
+        prepare(file);
+        const PreparedReport &prepared = report_->prepared();
+        const QString path = dir_.filePath(QFileInfo(file).baseName() + QStringLiteral(".rtf"));
+        QVERIFY(RtfExporter::write(prepared, {path, {}, QStringLiteral("Тарвеск сетевая")}));
+        const QString html = run(QStringLiteral("unrtf"), {QStringLiteral("--html"), path});
+        QVERIFY2(html.contains(QLatin1String("<table")), qPrintable(html.left(2000)));
+        // Cells of a request's row stay together in one table row.
+        static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+        QStringList rows = html.split(QStringLiteral("<tr"));
+        for (QString &r : rows)
+            r = QTextDocumentFragment::fromHtml(r.replace(tags, QString())).toPlainText().simplified();
+        for (int i = 1; i <= 60; ++i) {
+            const QStringList hits = rows.filter(QRegularExpression(QStringLiteral("ООО «Ромашка» №%1(?!\\d)").arg(i)));
+            QVERIFY2(hits.size() == 1, qPrintable(QString::number(i) + html.left(3000)));
+            if (file == QLatin1String("period.fr3"))
+                QVERIFY2(hits.first().contains(QStringLiteral("Щукин Ё.")) && hits.first().contains(QStringLiteral("1500,50")),
+                         qPrintable(hits.first()));
+        }
+        const QString text = QTextDocumentFragment::fromHtml(QString(html).replace(tags, QString())).toPlainText();
+        for (const QString &part : file == QLatin1String("period.fr3")
+                                       ? QStringList{"Отчет за период с 01.02.2024 по 29.02.2024", "ёлки-палки", "Итого: 90030,00"}
+                                       : QStringList{"Сервисный центр «Тарвеск»", "Страница 1 из 3", "Страница 3 из 3"})
+            QVERIFY2(text.contains(part), qPrintable(part));
+    }
+}
+
 void TestReportExport::cancelledOrFailedExportKeepsOldFile()
 {
     prepare(QStringLiteral("period.fr3"));
-    const QList<std::pair<QString, Writer>> writers{{"old.xlsx", &XlsxExporter::write}};
+    const QList<std::pair<QString, Writer>> writers{{"old.xlsx", &XlsxExporter::write}, {"old.rtf", &RtfExporter::write}};
     for (const auto &[name, writer] : writers) {
         const QString path = dir_.filePath(name);
         QFile old(path);
