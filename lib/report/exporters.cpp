@@ -2,6 +2,7 @@
 
 #include "pdfexport.h"
 #include "rtfexport.h"
+#include "xlsexport.h"
 #include "xlsxexport.h"
 
 namespace report {
@@ -15,6 +16,8 @@ const std::vector<ExportFormat> &exportFormats()
          QStringLiteral(".rtf"), &RtfExporter::write},
         {QStringLiteral("PDF..."), QStringLiteral("Экспорт в PDF"), QStringLiteral("Документ PDF (*.pdf)"),
          QStringLiteral(".pdf"), &PdfExporter::write},
+        {QStringLiteral("Excel 97-2003 (XLS)..."), QStringLiteral("Экспорт в Excel 97-2003"),
+         QStringLiteral("Книга Excel 97-2003 (*.xls)"), QStringLiteral(".xls"), &XlsExporter::write},
     };
     return formats;
 }

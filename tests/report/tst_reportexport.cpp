@@ -4,6 +4,7 @@
 #include "testmain.h"
 #include "sheetgrid.h"
 #include "rtfexport.h"
+#include "xlsexport.h"
 #include "xlsxexport.h"
 
 #include <QJsonArray>
@@ -132,6 +133,7 @@ void TestReportExport::periodReportAsSpreadsheet_data()
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<Writer>("writer");
     QTest::newRow("xlsx") << ".xlsx" << Writer(&XlsxExporter::write);
+    QTest::newRow("xls") << ".xls" << Writer(&XlsExporter::write);
 }
 
 void TestReportExport::periodReportAsSpreadsheet()
@@ -206,7 +208,7 @@ void TestReportExport::everyTemplateAsSpreadsheet_data()
     QTest::addColumn<Writer>("writer");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("texts");
-    const QList<std::pair<QString, Writer>> writers{{".xlsx", &XlsxExporter::write}};
+    const QList<std::pair<QString, Writer>> writers{{".xlsx", &XlsxExporter::write}, {".xls", &XlsExporter::write}};
     for (const auto &[suffix, writer] : writers) {
         QTest::addRow("client%s", qPrintable(suffix)) << suffix << writer << "objekt.fr3"
                                                       << QStringList{"Итого: 90030,00", "Страница 1 из 4", "Страница 4 из 4"};
@@ -276,7 +278,8 @@ void TestReportExport::rtfHasTheReportAsTables()
 void TestReportExport::cancelledOrFailedExportKeepsOldFile()
 {
     prepare(QStringLiteral("period.fr3"));
-    const QList<std::pair<QString, Writer>> writers{{"old.xlsx", &XlsxExporter::write}, {"old.rtf", &RtfExporter::write}};
+    const QList<std::pair<QString, Writer>> writers{{"old.xlsx", &XlsxExporter::write}, {"old.rtf", &RtfExporter::write},
+                                                    {"previous.xls", &XlsExporter::write}};
     for (const auto &[name, writer] : writers) {
         const QString path = dir_.filePath(name);
         QFile old(path);

@@ -92,7 +92,7 @@ void TestReportPreview::opensAtFullSizePaintingOnlyWhatShows()
     QStringList formats;
     for (const QAction *a : preview_->exportButton->menu()->actions())
         formats << a->text();
-    QCOMPARE(formats, (QStringList{"Excel (XLSX)...", "RTF...", "PDF..."}));
+    QCOMPARE(formats, (QStringList{"Excel (XLSX)...", "RTF...", "PDF...", "Excel 97-2003 (XLS)..."}));
     const int pages = preview_->pages()->pageCount();
     QVERIFY(pages >= 8);
     QCOMPARE(preview_->pageCountLabel->text().trimmed(), QStringLiteral("из %1").arg(pages));
