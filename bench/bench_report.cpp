@@ -12,6 +12,7 @@
 #include "report.h"
 #include "reportpreview.h"
 #include "textmetrics.h"
+#include "bench_report_data.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -23,39 +24,6 @@
 using namespace report;
 
 namespace {
-
-constexpr int kRows = 10000;
-constexpr int kRuns = 7;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-RowsDataset requests()
-{
-    RowsDataset ds(QStringLiteral("DiapDataset"),
-                   {"datazak", "klient", "zaktext", "datawork", "worker", "rezult", "dengi"});
-    const QString tasks[] = {
-        QStringLiteral("Не печатает принтер"),
-        QStringLiteral("Замятие бумаги в принтере бухгалтерии, проверить ролики подачи"),
-        QStringLiteral("Установить на все компьютеры отдела продаж новую версию программы учета, перенести "
-                       "настройки пользователей и проверить печать накладных"),
-    };
-    const QString results[] = {
-        QStringLiteral("Выполнено"),
-        QStringLiteral("Заменён ролик подачи, принтер проверен"),
-        QStringLiteral("Программа установлена на пять рабочих мест, настройки перенесены, печать накладных проверена "
-                       "вместе с бухгалтером"),
-    };
-    for (int i = 0; i < kRows; ++i)
-        ds.addRow({QDateTime(QDate(2024, 2, 1 + i % 28), QTime(8 + i % 10, i % 60)),
-                   QStringLiteral("ООО «Клиент %1»").arg(i % 997), tasks[i % 3],
-                   QDateTime(QDate(2024, 3, 1 + i % 28), QTime(10, 0)), QStringLiteral("Исполнитель %1").arg(i % 20),
-                   results[(i / 3) % 3], QVariant::fromValue(data::Decimal((i % 1000) * 100 + 50, 2))});
-    return ds;
-}
 
 // Every text item of the prepared pages drawn at its place, whole, in one call.
 void baseline(const PreparedReport &r, const QString &file)

@@ -2,7 +2,7 @@
 
 #include "handler.h"
 #include "pagepainter.h"
-#include "pdfexportdialog.h"
+#include "exportdialog.h"
 #include "previewpages.h"
 #include "report.h"
 #include "reporterror.h"
@@ -100,8 +100,13 @@ void ReportPreview::buildToolBar()
     actSave = add(QStyle::SP_DialogSaveButton, QStringLiteral("Сохранить"), &ReportPreview::save);
 
     auto *exportMenu = new QMenu(this);
-    actExportPdf = exportMenu->addAction(QStringLiteral("PDF..."));
-    connect(actExportPdf, &QAction::triggered, this, [this] { ui::runGuarded([&] { exportPdfWithOptions(); }); });
+    for (const ExportFormat &format : exportFormats()) {
+        QAction *action = exportMenu->addAction(format.menuText);
+        connect(action, &QAction::triggered, this, [this, &format] { ui::runGuarded([&] { exportWithOptions(format); }); });
+        exportActions << action;
+        if (format.write == &PdfExporter::write)
+            actExportPdf = action;
+    }
     exportButton = new QToolButton(toolBar);
     exportButton->setText(QStringLiteral("Экспорт"));
     exportButton->setIcon(QIcon(QStringLiteral(":/report/icons/export.svg")));
@@ -312,17 +317,17 @@ void ReportPreview::savePrepared(const QString &fileName) const
     shown_->saveToFile(fileName);
 }
 
-bool ReportPreview::exportPdf(const PdfOptions &options, bool openAfter)
+bool ReportPreview::exportTo(const ExportFormat &format, const ExportOptions &options, bool openAfter)
 {
-    PdfOptions o = options;
+    ExportOptions o = options;
     o.creator = QApplication::applicationDisplayName();
-    const int total = o.pages.isEmpty() ? int(shown_->pages.size()) : int(o.pages.size());
-    QProgressDialog progress(QStringLiteral("Экспорт в PDF..."), QStringLiteral("Отмена"), 0, total, this);
+    QProgressDialog progress(format.title + QStringLiteral("..."), QStringLiteral("Отмена"), 0, 0, this);
     progress.setWindowTitle(QStringLiteral("Экспорт"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
-    const bool done = PdfExporter::write(*shown_, o, [&](int pages, int) {
-        progress.setValue(pages);
+    const bool done = format.write(*shown_, o, [&](int steps, int total) {
+        progress.setMaximum(total);
+        progress.setValue(steps);
         return !progress.wasCanceled();
     });
     progress.reset();
@@ -331,11 +336,19 @@ bool ReportPreview::exportPdf(const PdfOptions &options, bool openAfter)
     return done;
 }
 
-void ReportPreview::exportPdfWithOptions()
+bool ReportPreview::exportPdf(const PdfOptions &options, bool openAfter)
 {
-    PdfExportDialog dialog(int(shown_->pages.size()), suggestedFileName(QStringLiteral(".pdf")), this);
+    for (const ExportFormat &format : exportFormats())
+        if (format.write == &PdfExporter::write)
+            return exportTo(format, options, openAfter);
+    return false;
+}
+
+void ReportPreview::exportWithOptions(const ExportFormat &format)
+{
+    ExportDialog dialog(int(shown_->pages.size()), suggestedFileName(format.suffix), this, format.title, format.filter);
     if (dialog.exec() == QDialog::Accepted)
-        exportPdf(dialog.options(), dialog.openAfterExport());
+        exportTo(format, dialog.options(), dialog.openAfterExport());
 }
 
 void ReportPreview::quickPdf()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "prepared.h"
+#include "exporters.h"
 #include "pdfexport.h"
 
 #include <QDialog>
@@ -40,6 +41,9 @@ public:
     // What the tool bar's commands do, without their file and printer dialogs.
     void openPrepared(const QString &fileName);
     void savePrepared(const QString &fileName) const;
+    // Writes the shown report in `format` (an entry of exportFormats()) with a
+    // progress window; false when the user cancelled.
+    bool exportTo(const ExportFormat &format, const ExportOptions &options, bool openAfter);
     bool exportPdf(const PdfOptions &options, bool openAfter);
     void printTo(QPrinter &printer);
     void applyPageLayout(const QPageLayout &layout);
@@ -52,6 +56,7 @@ public:
     QAction *actOpen = nullptr;
     QAction *actSave = nullptr;
     QToolButton *exportButton = nullptr;
+    QList<QAction *> exportActions; // one per format, in the menu's order
     QAction *actExportPdf = nullptr;
     QComboBox *zoomBox = nullptr;
     QLineEdit *findEdit = nullptr;
@@ -78,7 +83,7 @@ private:
     void print();
     void open();
     void save();
-    void exportPdfWithOptions();
+    void exportWithOptions(const ExportFormat &format);
     void quickPdf();
     void pageSetup();
     QString suggestedFileName(const QString &suffix) const;

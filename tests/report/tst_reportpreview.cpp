@@ -1,6 +1,6 @@
 #include "decimal.h"
 #include "messagerecorder.h"
-#include "pdfexportdialog.h"
+#include "exportdialog.h"
 #include "previewpages.h"
 #include "report.h"
 #include "reporterror.h"
@@ -89,7 +89,10 @@ void TestReportPreview::opensAtFullSizePaintingOnlyWhatShows()
     QCOMPARE(preview_->zoomBox->currentText(), QStringLiteral("100 %"));
     QVERIFY(preview_->isModal());
     QVERIFY(!preview_->actEdit->isEnabled());
-    QCOMPARE(preview_->exportButton->menu()->actions().first()->text(), QStringLiteral("PDF..."));
+    QStringList formats;
+    for (const QAction *a : preview_->exportButton->menu()->actions())
+        formats << a->text();
+    QCOMPARE(formats, (QStringList{"Excel (XLSX)...", "RTF...", "PDF...", "Excel 97-2003 (XLS)..."}));
     const int pages = preview_->pages()->pageCount();
     QVERIFY(pages >= 8);
     QCOMPARE(preview_->pageCountLabel->text().trimmed(), QStringLiteral("из %1").arg(pages));
@@ -222,7 +225,7 @@ void TestReportPreview::exportsAndPrintsThroughThePagePainter()
 void TestReportPreview::exportDialogChecksItsRange()
 {
     testsupport::MessageRecorder boxes;
-    PdfExportDialog d(5, dir_.filePath(QStringLiteral("x.pdf")));
+    ExportDialog d(5, dir_.filePath(QStringLiteral("x.pdf")));
     d.somePages->setChecked(true);
     d.rangeEdit->setText(QStringLiteral("2-7"));
     d.accept();

@@ -1,4 +1,4 @@
-#include "pdfexportdialog.h"
+#include "exportdialog.h"
 
 #include "handler.h"
 #include "messagebox.h"
@@ -16,19 +16,19 @@
 
 namespace report {
 
-PdfExportDialog::PdfExportDialog(int pageCount, const QString &fileName, QWidget *parent)
+ExportDialog::ExportDialog(int pageCount, const QString &fileName, QWidget *parent, const QString &title,
+                           const QString &filter)
     : QDialog(parent), pageCount_(pageCount)
 {
-    setWindowTitle(QStringLiteral("Экспорт в PDF"));
+    setWindowTitle(title);
     auto *form = new QFormLayout(this);
     auto *fileRow = new QHBoxLayout;
     fileEdit = new QLineEdit(fileName);
     fileEdit->setMinimumWidth(320);
     auto *browse = new QToolButton;
     browse->setText(QStringLiteral("..."));
-    connect(browse, &QToolButton::clicked, this, [this] {
-        const QString f = QFileDialog::getSaveFileName(this, windowTitle(), fileEdit->text(),
-                                                       QStringLiteral("Документ PDF (*.pdf)"));
+    connect(browse, &QToolButton::clicked, this, [this, filter] {
+        const QString f = QFileDialog::getSaveFileName(this, windowTitle(), fileEdit->text(), filter);
         if (!f.isEmpty())
             fileEdit->setText(f);
     });
@@ -54,17 +54,17 @@ PdfExportDialog::PdfExportDialog(int pageCount, const QString &fileName, QWidget
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Ок"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &PdfExportDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &PdfExportDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, &ExportDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &ExportDialog::reject);
     form->addRow(buttons);
 }
 
-bool PdfExportDialog::openAfterExport() const
+bool ExportDialog::openAfterExport() const
 {
     return openAfter->isChecked();
 }
 
-void PdfExportDialog::accept()
+void ExportDialog::accept()
 {
     ui::runGuarded([this] {
         if (fileEdit->text().trimmed().isEmpty())

@@ -1,0 +1,183 @@
+#include "xlsxexport.h"
+
+#include "reporterror.h"
+#include "reporttemplate.h"
+#include "sheetgrid.h"
+
+#include <QHash>
+#include <xlsxwriter.h>
+
+namespace report {
+
+namespace {
+
+uint8_t lxwBorder(double width)
+{
+    switch (borderWeight(width)) {
+    case 1: return LXW_BORDER_THIN;
+    case 2: return LXW_BORDER_MEDIUM;
+    default: return LXW_BORDER_THICK;
+    }
+}
+
+lxw_color_t lxwColor(QRgb c)
+{
+    return lxw_color_t(c & 0xffffff);
+}
+
+class Formats {
+public:
+    Formats(lxw_workbook *book, const PreparedReport &report) : book_(book), report_(report) {}
+
+    lxw_format *get(quint16 style, const QString &numberFormat)
+    {
+        const QString key = QString::number(style) + QLatin1Char('|') + numberFormat;
+        if (lxw_format *f = cache_.value(key))
+            return f;
+        const ItemStyle &s = report_.styles[style];
+        lxw_format *f = workbook_add_format(book_);
+        const QByteArray font = s.fontName.toUtf8();
+        format_set_font_name(f, font.constData());
+        format_set_font_size(f, fontPoints(s.fontPixels));
+        if (s.fontStyle & FontBold)
+            format_set_bold(f);
+        if (s.fontStyle & FontItalic)
+            format_set_italic(f);
+        if (s.fontStyle & FontUnderline)
+            format_set_underline(f, LXW_UNDERLINE_SINGLE);
+        if (s.fontStyle & FontStrikeOut)
+            format_set_font_strikeout(f);
+        if (lxwColor(s.textColor) != 0)
+            format_set_font_color(f, lxwColor(s.textColor));
+        static const uint8_t horizontal[] = {LXW_ALIGN_LEFT, LXW_ALIGN_CENTER, LXW_ALIGN_RIGHT, LXW_ALIGN_JUSTIFY};
+        static const uint8_t vertical[] = {LXW_ALIGN_VERTICAL_TOP, LXW_ALIGN_VERTICAL_CENTER, LXW_ALIGN_VERTICAL_BOTTOM};
+        format_set_align(f, horizontal[s.hAlign & 3]);
+        format_set_align(f, vertical[std::min<int>(s.vAlign, 2)]);
+        if (s.wordWrap)
+            format_set_text_wrap(f);
+        const uint8_t border = lxwBorder(s.frameWidth);
+        const lxw_color_t borderColor = lxwColor(s.frameColor);
+        if (s.frameSides & FrameLeft) {
+            format_set_left(f, border);
+            format_set_left_color(f, borderColor);
+        }
+        if (s.frameSides & FrameRight) {
+            format_set_right(f, border);
+            format_set_right_color(f, borderColor);
+        }
+        if (s.frameSides & FrameTop) {
+            format_set_top(f, border);
+            format_set_top_color(f, borderColor);
+        }
+        if (s.frameSides & FrameBottom) {
+            format_set_bottom(f, border);
+            format_set_bottom_color(f, borderColor);
+        }
+        if (s.hasFill) {
+            format_set_pattern(f, LXW_PATTERN_SOLID);
+            format_set_bg_color(f, lxwColor(s.fill));
+        }
+        if (!numberFormat.isEmpty())
+            format_set_num_format(f, numberFormat.toUtf8().constData());
+        cache_.insert(key, f);
+        return f;
+    }
+
+private:
+    lxw_workbook *book_;
+    const PreparedReport &report_;
+    QHash<QString, lxw_format *> cache_;
+};
+
+// Closes the workbook on every way out; libxlsxwriter frees it on close.
+struct Book {
+    lxw_workbook *book = nullptr;
+    ~Book()
+    {
+        if (book)
+            lxw_workbook_free(book); // cancelled: nothing more is written
+    }
+};
+
+} // namespace
+
+bool XlsxExporter::write(const PreparedReport &report, const ExportOptions &options, const ExportProgress &progress)
+{
+    const QList<int> pages = exportPages(report, options.pages);
+    const SheetGrid grid = buildSheetGrid(report, pages);
+    if (grid.rows() > LXW_ROW_MAX || grid.columns() > LXW_COL_MAX)
+        throw ReportError(QStringLiteral("Отчет не помещается на лист Excel: строк %1, столбцов %2")
+                              .arg(grid.rows())
+                              .arg(grid.columns()));
+    ExportFile file(options.fileName);
+    const QByteArray path = QFile::encodeName(file.tempPath());
+    Book b;
+    b.book = workbook_new(path.constData());
+    if (!b.book)
+        file.fail(QStringLiteral("не удалось начать книгу"));
+
+    const QByteArray title = report.title.toUtf8();
+    const QByteArray creator = options.creator.toUtf8();
+    lxw_doc_properties props = {};
+    props.title = const_cast<char *>(title.constData());
+    props.author = const_cast<char *>(creator.constData());
+    workbook_set_properties(b.book, &props);
+
+    const QByteArray name = sheetName(report.title).toUtf8();
+    lxw_worksheet *sheet = workbook_add_worksheet(b.book, name.constData());
+    const PreparedPage &first = report.pages[size_t(pages.first())];
+    if (first.size.width() > first.size.height())
+        worksheet_set_landscape(sheet);
+    worksheet_set_paper(sheet, 9); // A4
+    for (int c = 0; c < grid.columns(); ++c)
+        worksheet_set_column_pixels(sheet, lxw_col_t(c), lxw_col_t(c), uint32_t(qRound(grid.columnWidth(c))), nullptr);
+    for (int r = 0; r < grid.rows(); ++r)
+        worksheet_set_row_pixels(sheet, lxw_row_t(r), uint32_t(qMax(1, qRound(grid.rowHeights[size_t(r)]))), nullptr);
+    if (!grid.pageStarts.empty()) {
+        std::vector<lxw_row_t> breaks;
+        for (int r : grid.pageStarts)
+            if (breaks.size() < LXW_BREAKS_MAX)
+                breaks.push_back(lxw_row_t(r));
+        breaks.push_back(0);
+        worksheet_set_h_pagebreaks(sheet, breaks.data());
+    }
+
+    Formats formats(b.book, report);
+    int lastReported = -1;
+    for (const SheetCell &cell : grid.cells) {
+        const SheetValue v = sheetValue(cell);
+        lxw_format *f = formats.get(cell.item->style, v.format);
+        const auto row = lxw_row_t(cell.row);
+        const auto col = lxw_col_t(cell.col);
+        if (cell.merged())
+            worksheet_merge_range(sheet, row, col, lxw_row_t(cell.lastRow), lxw_col_t(cell.lastCol), "", f);
+        switch (v.kind) {
+        case SheetValue::Empty:
+            if (!cell.merged())
+                worksheet_write_blank(sheet, row, col, f);
+            break;
+        case SheetValue::Text:
+            worksheet_write_string(sheet, row, col, v.text.toUtf8().constData(), f);
+            break;
+        case SheetValue::Number:
+        case SheetValue::Date:
+            worksheet_write_number(sheet, row, col, v.number, f);
+            break;
+        }
+        if (progress && cell.row - lastReported >= 200) {
+            lastReported = cell.row;
+            if (!progress(cell.row, grid.rows() + 1))
+                return false;
+        }
+    }
+    lxw_workbook *book = b.book;
+    b.book = nullptr;
+    if (const lxw_error err = workbook_close(book); err != LXW_NO_ERROR)
+        file.fail(QString::fromUtf8(lxw_strerror(err)));
+    if (progress && !progress(grid.rows() + 1, grid.rows() + 1))
+        return false;
+    file.commit();
+    return true;
+}
+
+} // namespace report

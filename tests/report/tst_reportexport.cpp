@@ -1,0 +1,312 @@
+#include "decimal.h"
+#include "report.h"
+#include "reporterror.h"
+#include "testmain.h"
+#include "sheetgrid.h"
+#include "rtfexport.h"
+#include "xlsexport.h"
+#include "xlsxexport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTextDocumentFragment>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace report;
+
+namespace {
+
+const QStringList requestFields{"id_zak", "stats", "datazak", "klient", "zaktext", "worker",
+                                "datawork", "rezult", "z_info", "dengi"};
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromUtf8(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The first sheet of a workbook as openpyxl or xlrd reads it.
+QJsonObject readSheet(const QString &path)
+{
+    const QString out = run(QStringLiteral("/usr/bin/python3"), {QStringLiteral(READSHEET), path});
+    const QJsonDocument doc = QJsonDocument::fromJson(out.toUtf8());
+    if (!doc.isObject())
+        qWarning().noquote() << out.left(3000);
+    return doc.object();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// The cells of a sheet by their text (first hit) and by row.
+struct Sheet {
+    QJsonObject data;
+    QList<QJsonObject> cells;
+
+    explicit Sheet(const QJsonObject &d) : data(d)
+    {
+        for (const QJsonValue &v : d.value(QStringLiteral("cells")).toArray())
+            cells << v.toObject();
+    }
+    QJsonObject find(const QString &text) const
+    {
+        for (const QJsonObject &c : cells)
+            if (c.value(QStringLiteral("value")).toString() == text)
+                return c;
+        return {};
+    }
+    QList<QJsonObject> row(int r) const
+    {
+        QList<QJsonObject> out;
+        for (const QJsonObject &c : cells)
+            if (c.value(QStringLiteral("row")).toInt() == r)
+                out << c;
+        return out;
+    }
+    int rows() const { return data.value(QStringLiteral("rows")).toInt(); }
+};
+
+using Writer = std::function<bool(const PreparedReport &, const ExportOptions &, const ExportProgress &)>;
+
+} // namespace
+
+class TestReportExport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void periodReportAsSpreadsheet_data();
+    void periodReportAsSpreadsheet();
+    void everyTemplateAsSpreadsheet_data();
+    void everyTemplateAsSpreadsheet();
+    void rtfHasTheReportAsTables();
+    void cancelledOrFailedExportKeepsOldFile();
+
+private:
+    void prepare(const QString &file);
+    QTemporaryDir dir_;
+    std::unique_ptr<Report> report_;
+    std::vector<std::unique_ptr<RowsDataset>> datasets_;
+};
+
+void TestReportExport::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    report_ = std::make_unique<Report>();
+    dir_.setAutoRemove(qEnvironmentVariableIsEmpty("KEEP_EXPORTS"));
+    for (const char *name : {"DiapDataset", "KlientDBDataset", "SotruDBDataset", "Mainotchet"}) {
+        datasets_.push_back(std::make_unique<RowsDataset>(QString::fromLatin1(name), requestFields));
+        for (int i = 1; i <= 60; ++i)
+            datasets_.back()->addRow({i, QStringLiteral("Высокая"), QDateTime(QDate(2024, 2, i % 28 + 1), QTime(10, 30)),
+                                      QStringLiteral("ООО «Ромашка» №%1").arg(i),
+                                      QStringLiteral("Не печатает принтер, ёлки-палки"), QStringLiteral("Щукин Ё."),
+                                      QDateTime(QDate(2024, 3, 1), QTime(9, 0)), QStringLiteral("Заменён картридж"),
+                                      QStringLiteral("Выполнена"), QVariant::fromValue(data::Decimal(150050, 2))});
+        report_->addDataset(datasets_.back().get());
+    }
+    datasets_.push_back(std::make_unique<RowsDataset>(
+        QStringLiteral("OrgInfo"), QStringList{"nameorg", "kontaktorg", "telefon"},
+        std::vector<QVariantList>{{QStringLiteral("Сервисный центр «Тарвеск»"), QStringLiteral("Петрова Анна"),
+                                   QStringLiteral("+7 900 000-00-00")}}));
+    report_->addDataset(datasets_.back().get());
+}
+
+void TestReportExport::prepare(const QString &file)
+{
+    QVERIFY(report_->loadFromFile(QStringLiteral(REPORTS_DIR "/") + file));
+    if (file == QLatin1String("period.fr3"))
+        report_->setText(QStringLiteral("Memo1"), QStringLiteral("Отчет за период с 01.02.2024 по 29.02.2024"));
+    report_->prepare();
+}
+
+void TestReportExport::periodReportAsSpreadsheet_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<Writer>("writer");
+    QTest::newRow("xlsx") << ".xlsx" << Writer(&XlsxExporter::write);
+    QTest::newRow("xls") << ".xls" << Writer(&XlsExporter::write);
+}
+
+void TestReportExport::periodReportAsSpreadsheet()
+{
+    QFETCH(QString, suffix);
+    QFETCH(Writer, writer);
+    prepare(QStringLiteral("period.fr3"));
+    const PreparedReport &prepared = report_->prepared();
+    QVERIFY(prepared.pages.size() >= 3);
+    const QString path = dir_.filePath(QStringLiteral("period") + suffix);
+    QVERIFY(writer(prepared, {path, {}, QStringLiteral("Тарвеск сетевая")}, {}));
+    const Sheet sheet(readSheet(path));
+    QCOMPARE(sheet.data.value(QStringLiteral("sheets")).toInt(), 1);
+    QCOMPARE(sheet.data.value(QStringLiteral("sheet")).toString(), sheetName(prepared.title));
+
+    const QJsonObject title = sheet.find(QStringLiteral("Отчет за период с 01.02.2024 по 29.02.2024"));
+    QVERIFY(!title.isEmpty());
+    QVERIFY(title.value(QStringLiteral("bold")).toBool());
+    const QJsonObject heading = sheet.find(QStringLiteral("Клиент"));
+    QVERIFY(heading.value(QStringLiteral("border")).toBool());
+    QCOMPARE(heading.value(QStringLiteral("halign")).toString(), QStringLiteral("center"));
+
+    // Every request on a row of its own, the rows one after another however
+    // the pages broke, the total right below: header rows + data rows + footer.
+    const int first = sheet.find(QStringLiteral("ООО «Ромашка» №1")).value(QStringLiteral("row")).toInt();
+    QVERIFY(first > heading.value(QStringLiteral("row")).toInt());
+    for (int i = 1; i <= 60; ++i) {
+        const QJsonObject client = sheet.find(QStringLiteral("ООО «Ромашка» №%1").arg(i));
+        const int r = client.value(QStringLiteral("row")).toInt();
+        QCOMPARE(r, first + i - 1);
+        const QList<QJsonObject> cells = sheet.row(r);
+        int dates = 0;
+        for (const QJsonObject &c : cells) {
+            const QString type = c.value(QStringLiteral("type")).toString();
+            QVERIFY2(type != QLatin1String("str") || !c.value(QStringLiteral("value")).toString().contains(QLatin1String("2024")),
+                     "a date written as text");
+            if (type == QLatin1String("datetime")) {
+                ++dates;
+                QVERIFY(c.value(QStringLiteral("format")).toString().contains(QLatin1String("dd.mm.yyyy")));
+            }
+            if (type == QLatin1String("float")) {
+                QCOMPARE(c.value(QStringLiteral("value")).toDouble(), 1500.5);
+                QCOMPARE(c.value(QStringLiteral("format")).toString(), QStringLiteral("0.00"));
+            }
+        }
+        QCOMPARE(dates, 2);
+        QCOMPARE(cells.first().value(QStringLiteral("value")).toString(),
+                 QDateTime(QDate(2024, 2, i % 28 + 1), QTime(10, 30)).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+    }
+    const QJsonObject total = sheet.find(QStringLiteral("Итого: 90030,00"));
+    QCOMPARE(total.value(QStringLiteral("row")).toInt(), first + 60);
+    QCOMPARE(sheet.rows(), first + 60);
+    QVERIFY(!sheet.find(QStringLiteral("Не печатает принтер, ёлки-палки")).value(QStringLiteral("wrap")).isUndefined());
+
+    // A page break where each page ended, never inside a request's row.
+    const QJsonArray breaks = sheet.data.value(QStringLiteral("breaks")).toArray();
+    QCOMPARE(breaks.size(), int(prepared.pages.size()) - 1);
+    for (const QJsonValue &b : breaks)
+        QVERIFY(b.toInt() >= first && b.toInt() < first + 60);
+    // The title spans the table's columns as one merged range.
+    bool titleMerged = false;
+    for (const QJsonValue &m : sheet.data.value(QStringLiteral("merged")).toArray())
+        titleMerged |= m.toArray().at(0).toInt() == title.value(QStringLiteral("row")).toInt()
+                       && m.toArray().at(1).toInt() == title.value(QStringLiteral("col")).toInt()
+                       && m.toArray().at(3).toInt() > m.toArray().at(1).toInt();
+    QVERIFY(titleMerged);
+}
+
+void TestReportExport::everyTemplateAsSpreadsheet_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<Writer>("writer");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("texts");
+    const QList<std::pair<QString, Writer>> writers{{".xlsx", &XlsxExporter::write}, {".xls", &XlsExporter::write}};
+    for (const auto &[suffix, writer] : writers) {
+        QTest::addRow("client%s", qPrintable(suffix)) << suffix << writer << "objekt.fr3"
+                                                      << QStringList{"Итого: 90030,00", "Страница 1 из 4", "Страница 4 из 4"};
+        QTest::addRow("employee%s", qPrintable(suffix)) << suffix << writer << "worker.fr3"
+                                                        << QStringList{"Страница 4 из 4", "Заменён картридж", "Итого: 90030,00"};
+        QTest::addRow("register%s", qPrintable(suffix)) << suffix << writer << "view.fr3"
+                                                        << QStringList{"Сервисный центр «Тарвеск»", "Заявок: 60",
+                                                                       "Страница 1 из 3", "Страница 3 из 3"};
+    }
+}
+
+void TestReportExport::everyTemplateAsSpreadsheet()
+{
+    QFETCH(QString, suffix);
+    QFETCH(Writer, writer);
+    QFETCH(QString, file);
+    QFETCH(QStringList, texts);
+    prepare(file);
+    const QString path = dir_.filePath(QFileInfo(file).baseName() + suffix);
+    QVERIFY(writer(report_->prepared(), {path, {}, {}}, {}));
+    const Sheet sheet(readSheet(path));
+    for (const QString &t : texts)
+        QVERIFY2(!sheet.find(t).isEmpty(), qPrintable(t));
+    // Each request once, on a row of its own.
+    QSet<int> rows;
+    for (int i = 1; i <= 60; ++i) {
+        int hits = 0;
+        for (const QJsonObject &c : sheet.cells)
+            if (c.value(QStringLiteral("value")).toString() == QStringLiteral("ООО «Ромашка» №%1").arg(i)) {
+                ++hits;
+                rows << c.value(QStringLiteral("row")).toInt();
+            }
+        QVERIFY2(hits <= 1, qPrintable(QString::number(i)));
+    }
+    QVERIFY(rows.size() == 0 || rows.size() == 60);
+}
+
+void TestReportExport::rtfHasTheReportAsTables()
+{
+    for (const QString &file : {QStringLiteral("period.fr3"), QStringLiteral("view.fr3")}) {
+        prepare(file);
+        const PreparedReport &prepared = report_->prepared();
+        const QString path = dir_.filePath(QFileInfo(file).baseName() + QStringLiteral(".rtf"));
+        QVERIFY(RtfExporter::write(prepared, {path, {}, QStringLiteral("Тарвеск сетевая")}));
+        const QString html = run(QStringLiteral("unrtf"), {QStringLiteral("--html"), path});
+        QVERIFY2(html.contains(QLatin1String("<table")), qPrintable(html.left(2000)));
+        // Cells of a request's row stay together in one table row.
+        static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+        QStringList rows = html.split(QStringLiteral("<tr"));
+        for (QString &r : rows)
+            r = QTextDocumentFragment::fromHtml(r.replace(tags, QString())).toPlainText().simplified();
+        for (int i = 1; i <= 60; ++i) {
+            const QStringList hits = rows.filter(QRegularExpression(QStringLiteral("ООО «Ромашка» №%1(?!\\d)").arg(i)));
+            QVERIFY2(hits.size() == 1, qPrintable(QString::number(i) + html.left(3000)));
+            if (file == QLatin1String("period.fr3"))
+                QVERIFY2(hits.first().contains(QStringLiteral("Щукин Ё.")) && hits.first().contains(QStringLiteral("1500,50")),
+                         qPrintable(hits.first()));
+        }
+        const QString text = QTextDocumentFragment::fromHtml(QString(html).replace(tags, QString())).toPlainText();
+        for (const QString &part : file == QLatin1String("period.fr3")
+                                       ? QStringList{"Отчет за период с 01.02.2024 по 29.02.2024", "ёлки-палки", "Итого: 90030,00"}
+                                       : QStringList{"Сервисный центр «Тарвеск»", "Страница 1 из 3", "Страница 3 из 3"})
+            QVERIFY2(text.contains(part), qPrintable(part));
+    }
+}
+
+void TestReportExport::cancelledOrFailedExportKeepsOldFile()
+{
+    prepare(QStringLiteral("period.fr3"));
+    const QList<std::pair<QString, Writer>> writers{{"old.xlsx", &XlsxExporter::write}, {"old.rtf", &RtfExporter::write},
+                                                    {"previous.xls", &XlsExporter::write}};
+    for (const auto &[name, writer] : writers) {
+        const QString path = dir_.filePath(name);
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the old file");
+        old.close();
+        QVERIFY(!writer(report_->prepared(), {path, {}, {}}, [](int, int) { return false; }));
+        QCOMPARE(readAll(path), QByteArray("the old file"));
+        QCOMPARE(QDir(dir_.path()).entryList({name + "*"}, QDir::Files), QStringList{name});
+        QVERIFY_THROWS_EXCEPTION(ReportError, writer(report_->prepared(), {path, {7, 99}, {}}, {}));
+        QCOMPARE(readAll(path), QByteArray("the old file"));
+
+        // A folder that is not there, a folder that cannot be written: the
+        // message names the file.
+        for (const QString &target : {dir_.filePath(QStringLiteral("нет/") + name), QStringLiteral("/proc/") + name}) {
+            try {
+                writer(report_->prepared(), {target, {}, {}}, {});
+                QFAIL("no error");
+            } catch (const ReportError &e) {
+                QVERIFY2(e.message().contains(target), qPrintable(e.message()));
+            }
+        }
+        QVERIFY(writer(report_->prepared(), {path, {1, 2}, {}}, {}));
+        QVERIFY(readAll(path).startsWith("PK") || readAll(path).startsWith("\xD0\xCF\x11\xE0") || readAll(path).startsWith("{\\rtf"));
+        QCOMPARE(QDir(dir_.path()).entryList({name + "*"}, QDir::Files), QStringList{name});
+    }
+}
+
+TARVESK_TEST_MAIN(TestReportExport)
+#include "tst_reportexport.moc"
