@@ -4,7 +4,65 @@
 
 #include <QDateTime>
 
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
+
 namespace data {
+
+namespace detail {
+
+#if defined(Q_OS_LINUX)
+constexpr size_t mappedFrom = size_t(1) << 20;
+
+void *growBlock(void *p, size_t oldBytes, size_t newBytes)
+{
+    if (newBytes < mappedFrom) {
+        void *q = std::realloc(p, newBytes);
+        if (!q)
+            throw std::bad_alloc();
+        return q;
+    }
+    void *q = nullptr;
+    if (oldBytes >= mappedFrom) {
+        q = mremap(p, oldBytes, newBytes, MREMAP_MAYMOVE);
+    } else {
+        q = mmap(nullptr, newBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (q != MAP_FAILED && p) {
+            std::memcpy(q, p, oldBytes);
+            std::free(p);
+        }
+    }
+    if (q == MAP_FAILED)
+        throw std::bad_alloc();
+    return q;
+}
+
+void freeBlock(void *p, size_t bytes)
+{
+    if (!p)
+        return;
+    if (bytes >= mappedFrom)
+        munmap(p, bytes);
+    else
+        std::free(p);
+}
+#else
+void *growBlock(void *p, size_t, size_t newBytes)
+{
+    void *q = std::realloc(p, newBytes);
+    if (!q)
+        throw std::bad_alloc();
+    return q;
+}
+
+void freeBlock(void *p, size_t)
+{
+    std::free(p);
+}
+#endif
+
+} // namespace detail
 
 namespace {
 

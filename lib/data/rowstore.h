@@ -15,9 +15,15 @@ namespace data {
 
 struct Field;
 
-// A growable array of plain values kept in one malloc'd block: growing a
-// large block remaps its pages instead of copying them, and the pages never
-// written are never resident.
+namespace detail {
+// Memory for PodBuffer: a large block is mapped on its own, so that growing
+// it remaps its pages instead of copying them, the pages never written are
+// never resident, and freeing it gives it back to the system at once.
+void *growBlock(void *p, size_t oldBytes, size_t newBytes);
+void freeBlock(void *p, size_t bytes);
+} // namespace detail
+
+// A growable array of plain values in one block (see detail::growBlock).
 template <class T>
 class PodBuffer {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -30,13 +36,13 @@ public:
     PodBuffer &operator=(PodBuffer &&o) noexcept
     {
         if (this != &o) {
-            std::free(p_);
+            detail::freeBlock(p_, cap_ * sizeof(T));
             p_ = o.p_, n_ = o.n_, cap_ = o.cap_;
             o.p_ = nullptr, o.n_ = o.cap_ = 0;
         }
         return *this;
     }
-    ~PodBuffer() { std::free(p_); }
+    ~PodBuffer() { detail::freeBlock(p_, cap_ * sizeof(T)); }
 
     size_t size() const { return n_; }
     bool empty() const { return n_ == 0; }
@@ -76,7 +82,7 @@ public:
     }
     void clear()
     {
-        std::free(p_);
+        detail::freeBlock(p_, cap_ * sizeof(T));
         p_ = nullptr;
         n_ = cap_ = 0;
     }
@@ -87,10 +93,7 @@ private:
         size_t cap = cap_ < 16 ? 16 : cap_ * 2;
         while (cap < need)
             cap *= 2;
-        void *p = std::realloc(p_, cap * sizeof(T));
-        if (!p)
-            throw std::bad_alloc();
-        p_ = static_cast<T *>(p);
+        p_ = static_cast<T *>(detail::growBlock(p_, cap_ * sizeof(T), cap * sizeof(T)));
         cap_ = cap;
     }
 
