@@ -161,7 +161,7 @@ struct Figures {
     int rows = 0;
     double openMs = 0, directMs = 0, cliMs = 0;
     double heldMiB = 0, storeMiB = 0, rawMiB = 0, cachedMiB = 0;
-    double keyMs = 0, keyMaxMs = 0, firstKeyMs = 0, narrowKeyMs = 0, clearMs = 0, scanMs = 0;
+    double keyMs = 0, keyMaxMs = 0, firstKeyMs = 0, narrowKeyMs = 0, clearMs = 0, scanMs = 0, openingKeyMs = 0;
     int shown = 0;
     double sortFirstMs = 0, sortSecondMs = 0, sortLaterMs = 0, dateSortFirstMs = 0;
 };
@@ -219,6 +219,15 @@ Figures measureRegister(TfrmMain &frmMain, TDM &dm, data::Connection &root, cons
     std::vector<QString> names;
     const QString typed = QStringLiteral("клиент 99");
     std::vector<double> keyMs, firstMs, narrowMs, clearMs, scanMs;
+    {
+        // The first keystroke after opening builds the column's texts.
+        QElapsedTimer t;
+        t.start();
+        grid->setFilterText(QStringLiteral("klient"), typed.left(1));
+        grid->viewport()->repaint();
+        fig.openingKeyMs = elapsedMs(t);
+        grid->setFilterText(QStringLiteral("klient"), QString());
+    }
     for (int round = 0; round < 3; ++round) {
         for (int n = 1; n <= typed.size(); ++n) {
             QElapsedTimer t;
@@ -298,13 +307,15 @@ void printFigures(const Figures &f)
     std::printf("open register: median %.1f ms; mariadb client fetching the same rows: median %.1f ms; ratio %.2f\n",
                 f.openMs, f.cliMs, f.openMs / f.cliMs);
     std::printf("memory held by the loaded register: %.1f MiB per %d rows; raw size of the rows %.1f MiB; ratio %.2f "
-                "(aim <= 2.5); the row store's own count %.1f MiB; with the grid's filter and sort caches of "
+                "(aim <= 2.5); the row store's own count of its values %.1f MiB; with the grid's filter and sort caches of "
                 "\"Клиент\" and \"Дата заявки\": %.1f MiB, ratio %.2f\n",
                 f.heldMiB, f.rows, f.rawMiB, f.heldMiB / f.rawMiB, f.storeMiB, f.cachedMiB, f.cachedMiB / f.rawMiB);
     std::printf("filter keystroke (\"Клиент\", %d rows shown at the end): median %.2f ms, slowest %.2f ms (aim <= 16 "
                 "at 1,000,000 rows); the first letter: median %.2f ms; a narrowing letter: median %.2f ms; clearing: "
-                "median %.2f ms; plain linear scan of the same strings: median %.2f ms; ratio %.2f\n",
-                f.shown, f.keyMs, f.keyMaxMs, f.firstKeyMs, f.narrowKeyMs, f.clearMs, f.scanMs, f.keyMs / f.scanMs);
+                "median %.2f ms; plain linear scan of the same strings: median %.2f ms; ratio %.2f; the very first "
+                "letter after opening (the column's texts built): %.1f ms\n",
+                f.shown, f.keyMs, f.keyMaxMs, f.firstKeyMs, f.narrowKeyMs, f.clearMs, f.scanMs, f.keyMs / f.scanMs,
+                f.openingKeyMs);
     std::printf("sort all rows by \"Клиент\": the first click after opening: median %.1f ms (aim <= 300 at 1,000,000 "
                 "rows); the second click on the same title: median %.1f ms (aim <= 50); later clicks: median %.1f ms; "
                 "the first click on \"Дата заявки\": median %.1f ms\n",
@@ -325,6 +336,7 @@ void printGrowth(const Figures &a, const Figures &b)
     line("memory against the rows' bytes, ratio", a.heldMiB / a.rawMiB, b.heldMiB / b.rawMiB);
     line("filter keystroke, median ms", a.keyMs, b.keyMs);
     line("filter keystroke, slowest ms", a.keyMaxMs, b.keyMaxMs);
+    line("the first filter keystroke after opening, ms", a.openingKeyMs, b.openingKeyMs);
     line("first click on a title, ms", a.sortFirstMs, b.sortFirstMs);
     line("second click on the same title, ms", a.sortSecondMs, b.sortSecondMs);
 }

@@ -183,10 +183,10 @@ void RowStore::reset(int columns)
 
 size_t RowStore::bytes() const
 {
-    size_t n = arena_.capacityBytes() + columns_.capacity() * sizeof(Column);
+    size_t n = arena_.sizeBytes() + columns_.size() * sizeof(Column);
     for (const Column &c : columns_) {
-        n += c.nulls.capacityBytes() + c.i32.capacityBytes() + c.i64.capacityBytes() + c.f64.capacityBytes()
-             + c.refs.capacityBytes() + c.variants.capacity() * sizeof(QVariant);
+        n += c.nulls.sizeBytes() + c.i32.sizeBytes() + c.i64.sizeBytes() + c.f64.sizeBytes() + c.refs.sizeBytes()
+             + c.variants.size() * sizeof(QVariant);
         n += c.aside.size() * (sizeof(QVariant) + 48);
     }
     return n;

@@ -51,6 +51,7 @@ public:
     T &operator[](size_t i) { return p_[i]; }
     const T &operator[](size_t i) const { return p_[i]; }
     size_t capacityBytes() const { return cap_ * sizeof(T); }
+    size_t sizeBytes() const { return n_ * sizeof(T); }
 
     void push_back(T v)
     {
@@ -132,7 +133,8 @@ public:
     // The first row whose value in `column` equals `value`, -1 when none.
     int find(int column, const QVariant &value) const;
 
-    // Bytes held, allocated capacity included.
+    // Bytes the values take (room reserved for more rows, never written, is
+    // not counted: it is not resident either).
     size_t bytes() const;
 
     // ---- Compact access, for code that reads many cells (the grid's caches).

@@ -56,7 +56,8 @@ size_t ColumnTexts::bytes() const
 ColumnTexts::Span ColumnTexts::put(std::string_view bytes)
 {
     const Span s{quint64(arena_.size()), quint32(bytes.size())};
-    arena_.append(bytes.data(), bytes.size());
+    if (!bytes.empty())
+        arena_.append(bytes.data(), bytes.size());
     return s;
 }
 
