@@ -466,10 +466,11 @@ bool streamResult(Connection &connection, const QString &sql, QList<Field> &fiel
 {
     if (!clientLibraryMatchesDriver())
         return false;
-    connection.aboutToSend(sql);
+    connection.open();
     MYSQL *link = linkOf(connection);
     if (!link)
         return false;
+    connection.aboutToSend(sql);
     const QByteArray text = sql.toUtf8();
     if (mysql_real_query(link, text.constData(), (unsigned long)text.size()) != 0)
         connection.raiseQueryError(errorOf(link));
