@@ -176,16 +176,14 @@ void RowStore::reset(int columns)
 {
     columns_.clear();
     columns_.resize(size_t(columns));
-    arena_.clear();
-    garbage_ = 0;
     rows_ = 0;
 }
 
 size_t RowStore::bytes() const
 {
-    size_t n = arena_.sizeBytes() + columns_.size() * sizeof(Column);
+    size_t n = columns_.size() * sizeof(Column);
     for (const Column &c : columns_) {
-        n += c.nulls.sizeBytes() + c.i32.sizeBytes() + c.i64.sizeBytes() + c.f64.sizeBytes() + c.refs.sizeBytes()
+        n += c.arena.sizeBytes() + c.nulls.sizeBytes() + c.i32.sizeBytes() + c.i64.sizeBytes() + c.f64.sizeBytes() + c.refs.sizeBytes()
              + c.variants.size() * sizeof(QVariant);
         n += c.aside.size() * (sizeof(QVariant) + 48);
     }
@@ -194,59 +192,63 @@ size_t RowStore::bytes() const
 
 // ---- texts
 
-quint64 RowStore::store(const char *p, size_t n)
+quint64 RowStore::store(Column &c, const char *p, size_t n)
 {
-    const size_t start = arena_.size();
+    PodBuffer<char> &arena = c.arena;
+    const size_t start = arena.size();
     if (start + n + 8 >= maxArena)
         throw std::bad_alloc();
     if (n < longText) {
         if (n)
-            std::memcpy(arena_.extend(n), p, n);
+            std::memcpy(arena.extend(n), p, n);
         return (quint64(start) << 24) | n;
     }
     const quint64 length = n;
-    std::memcpy(arena_.extend(8), &length, 8);
-    std::memcpy(arena_.extend(n), p, n);
+    std::memcpy(arena.extend(8), &length, 8);
+    std::memcpy(arena.extend(n), p, n);
     return (quint64(start) << 24) | longText;
 }
 
-std::string_view RowStore::textAt(quint64 ref) const
+std::string_view RowStore::textAt(const Column &c, quint64 ref)
 {
     const size_t start = size_t(ref >> 24);
     const size_t n = size_t(ref & lengthMask);
     if (n != longText)
-        return {arena_.data() + start, n};
+        return {c.arena.data() + start, n};
     quint64 length = 0;
-    std::memcpy(&length, arena_.data() + start, 8);
-    return {arena_.data() + start + 8, size_t(length)};
+    std::memcpy(&length, c.arena.data() + start, 8);
+    return {c.arena.data() + start + 8, size_t(length)};
 }
 
 // Texts replaced or removed leave their bytes behind; once those are most
 // of the arena, the live texts move into a new one.
-void RowStore::compactArena()
+void RowStore::dropText(Column &c, size_t bytes)
 {
-    PodBuffer<char> old = std::move(arena_);
-    garbage_ = 0;
-    for (Column &c : columns_) {
-        if (c.kind != Kind::Text && c.kind != Kind::Bytes)
+    c.garbage += bytes;
+    if (c.garbage > (size_t(16) << 20) && c.garbage * 2 > c.arena.size())
+        compactArena(c);
+}
+
+void RowStore::compactArena(Column &c)
+{
+    PodBuffer<char> old = std::move(c.arena);
+    c.garbage = 0;
+    for (size_t r = 0; r < c.refs.size(); ++r) {
+        const quint64 ref = c.refs[r];
+        if (((c.nulls[r >> 6] >> (r & 63)) & 1) || ref == 0) {
+            c.refs[r] = 0; // NULL or kept aside: refers to nothing
             continue;
-        for (size_t r = 0; r < c.refs.size(); ++r) {
-            const quint64 ref = c.refs[r];
-            if (((c.nulls[r >> 6] >> (r & 63)) & 1) || ref == 0) {
-                c.refs[r] = 0; // NULL or kept aside: refers to nothing
-                continue;
-            }
-            const size_t start = size_t(ref >> 24);
-            size_t n = size_t(ref & lengthMask);
-            const char *p = old.data() + start;
-            if (n == longText) {
-                quint64 length = 0;
-                std::memcpy(&length, p, 8);
-                p += 8;
-                n = size_t(length);
-            }
-            c.refs[r] = store(p, n);
         }
+        const size_t start = size_t(ref >> 24);
+        size_t n = size_t(ref & lengthMask);
+        const char *p = old.data() + start;
+        if (n == longText) {
+            quint64 length = 0;
+            std::memcpy(&length, p, 8);
+            p += 8;
+            n = size_t(length);
+        }
+        c.refs[r] = store(c, p, n);
     }
 }
 
@@ -430,12 +432,12 @@ void RowStore::putCompact(Column &c, const QVariant &v)
         break;
     case Kind::Text: {
         const QByteArray utf8 = v.toString().toUtf8();
-        c.refs.push_back(store(utf8.constData(), size_t(utf8.size())));
+        c.refs.push_back(store(c, utf8.constData(), size_t(utf8.size())));
         break;
     }
     case Kind::Bytes: {
         const QByteArray bytes = v.toByteArray();
-        c.refs.push_back(store(bytes.constData(), size_t(bytes.size())));
+        c.refs.push_back(store(c, bytes.constData(), size_t(bytes.size())));
         break;
     }
     case Kind::Variant:
@@ -498,12 +500,12 @@ QVariant RowStore::compactValue(const Column &c, int row) const
     case Kind::Date:
         return QDate::fromJulianDay(c.i32[r]);
     case Kind::Text: {
-        const std::string_view t = textAt(c.refs[r]);
+        const std::string_view t = textAt(c, c.refs[r]);
         // Never a null QString: the same as the client library's reading.
         return QString::fromUtf8(t.data() ? t.data() : "", qsizetype(t.size()));
     }
     case Kind::Bytes: {
-        const std::string_view t = textAt(c.refs[r]);
+        const std::string_view t = textAt(c, c.refs[r]);
         return QByteArray(t.data() ? t.data() : "", qsizetype(t.size()));
     }
     case Kind::Variant:
@@ -556,7 +558,7 @@ void RowStore::setCompact(Column &c, int row, const QVariant &v)
     case Kind::Text:
     case Kind::Bytes: {
         const QByteArray bytes = c.kind == Kind::Text ? v.toString().toUtf8() : v.toByteArray();
-        c.refs[r] = store(bytes.constData(), size_t(bytes.size()));
+        c.refs[r] = store(c, bytes.constData(), size_t(bytes.size()));
         break;
     }
     default:
@@ -571,8 +573,10 @@ void RowStore::setValue(int row, int column, const QVariant &v)
     Column &c = columns_[size_t(column)];
     const size_t r = size_t(row);
     const quint64 bit = quint64(1) << (row & 63);
-    if ((c.kind == Kind::Text || c.kind == Kind::Bytes) && !(c.nulls[r >> 6] & bit) && !c.aside.count(row))
-        garbage_ += textAt(c.refs[r]).size();
+    const size_t replaced = (c.kind == Kind::Text || c.kind == Kind::Bytes) && !(c.nulls[r >> 6] & bit)
+                                    && !c.aside.count(row)
+                                ? textAt(c, c.refs[r]).size()
+                                : 0;
     c.aside.erase(row);
     if (c.kind == Kind::Unset && v.isValid() && !v.isNull())
         decide(c, v);
@@ -589,8 +593,8 @@ void RowStore::setValue(int row, int column, const QVariant &v)
         c.nulls[r >> 6] |= bit;
         c.aside.emplace(row, v);
     }
-    if (garbage_ > (size_t(16) << 20) && garbage_ * 2 > arena_.size())
-        compactArena();
+    if (replaced)
+        dropText(c, replaced);
 }
 
 void RowStore::removeRow(int row)
@@ -616,7 +620,7 @@ void RowStore::removeRow(int row)
         case Kind::Text:
         case Kind::Bytes:
             if (!null)
-                garbage_ += textAt(c.refs[r]).size();
+                c.garbage += textAt(c, c.refs[r]).size();
             c.refs.erase(r);
             break;
         case Kind::Variant:
@@ -649,8 +653,9 @@ void RowStore::removeRow(int row)
     if ((rows_ & 63) == 0)
         for (Column &c : columns_)
             c.nulls.resize(c.nulls.size() - 1);
-    if (garbage_ > (size_t(16) << 20) && garbage_ * 2 > arena_.size())
-        compactArena();
+    for (Column &c : columns_)
+        if (c.garbage)
+            dropText(c, 0);
 }
 
 int RowStore::find(int column, const QVariant &value) const

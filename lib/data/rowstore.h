@@ -105,7 +105,8 @@ private:
 
 // The rows of a dataset in compact form, column by column: integers,
 // date-times and dates as plain numbers, decimals as exact units of the
-// column's scale, texts as UTF-8 in one byte arena with a reference per cell.
+// column's scale, texts as UTF-8 in a byte arena of the column with a
+// reference per cell (a column's texts lie together, for scans of one column).
 // A QVariant is built only when one cell is asked for, and it is the value
 // that was put in: a value that does not fit its column's compact form (a
 // type other than the column's, a decimal of another scale, a text with a
@@ -159,7 +160,11 @@ public:
     double real(int row, int column) const { return columns_[size_t(column)].f64[size_t(row)]; }
     int scale(int column) const { return columns_[size_t(column)].scale; }
     // The UTF-8 bytes of a compact Text (or the bytes of a Bytes) cell that is not NULL.
-    std::string_view text(int row, int column) const { return textAt(columns_[size_t(column)].refs[size_t(row)]); }
+    std::string_view text(int row, int column) const
+    {
+        const Column &c = columns_[size_t(column)];
+        return textAt(c, c.refs[size_t(row)]);
+    }
 
     // ---- Filling row by row, one put per column in column order, after
     // beginRow(). The typed puts are for a column of that kind only.
@@ -169,7 +174,11 @@ public:
     void putInt32(int column, qint32 v) { columns_[size_t(column)].i32.push_back(v); }
     void putInt64(int column, qint64 v) { columns_[size_t(column)].i64.push_back(v); }
     void putReal(int column, double v) { columns_[size_t(column)].f64.push_back(v); }
-    void putText(int column, const char *p, size_t n) { columns_[size_t(column)].refs.push_back(store(p, n)); }
+    void putText(int column, const char *p, size_t n)
+    {
+        Column &c = columns_[size_t(column)];
+        c.refs.push_back(store(c, p, n));
+    }
     // Any value: compact when it fits the column, kept aside otherwise.
     void putValue(int column, const QVariant &v);
 
@@ -185,6 +194,8 @@ private:
         PodBuffer<qint64> i64;
         PodBuffer<double> f64;
         PodBuffer<quint64> refs;   // Text, Bytes: (start << 24) | length
+        PodBuffer<char> arena;     // Text, Bytes
+        size_t garbage = 0;        // arena bytes no cell refers to any more
         std::vector<QVariant> variants;
         std::map<int, QVariant> aside;
     };
@@ -196,13 +207,12 @@ private:
     void setCompact(Column &c, int row, const QVariant &v);
     void decide(Column &c, const QVariant &v);
     QVariant compactValue(const Column &c, int row) const;
-    quint64 store(const char *p, size_t n);
-    std::string_view textAt(quint64 ref) const;
-    void compactArena();
+    static quint64 store(Column &c, const char *p, size_t n);
+    static std::string_view textAt(const Column &c, quint64 ref);
+    static void compactArena(Column &c);
+    static void dropText(Column &c, size_t bytes);
 
     std::vector<Column> columns_;
-    PodBuffer<char> arena_;
-    size_t garbage_ = 0; // arena bytes no cell refers to any more
     int rows_ = 0;
 };
 

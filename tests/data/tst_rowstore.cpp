@@ -146,6 +146,19 @@ void TestRowStore::valuesComeBackAsPut()
         if (model[r][0].typeId() == QMetaType::Int && model[r][0].toInt() == -3)
             firstMinusThree = int(r);
     QCOMPARE(store.find(0, QVariant(-3)), firstMinusThree);
+    // Texts replaced over and over: the arena sheds what no cell refers to.
+    RowStore texts;
+    texts.reset(2);
+    texts.appendRow({"first", QString(3 << 20, QChar(u'ж'))});
+    texts.appendRow({QVariant(), "kept"});
+    for (int i = 0; i < 12; ++i)
+        texts.setValue(0, 1, QString((2 << 20) + i, QChar(u'a' + i)));
+    QVERIFY(texts.bytes() < size_t(16) << 20);
+    QCOMPARE(texts.value(0, 1).toString(), QString((2 << 20) + 11, QChar(u'a' + 11)));
+    QCOMPARE(texts.value(0, 0).toString(), QStringLiteral("first"));
+    QCOMPARE(texts.value(1, 1).toString(), QStringLiteral("kept"));
+    QVERIFY(!texts.value(1, 0).isValid());
+
     // The first value gives an undecided column its kind.
     RowStore late;
     late.reset(1);
