@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <unordered_map>
 
 namespace ui {
 
@@ -357,6 +358,55 @@ quint32 DatasetModel::textId(int row, int column) const
 
 // Each column's texts are built when a filter, a sort or a list first needs
 // them: opening the register pays only for the rows it shows.
+namespace {
+
+// A date-time format as a date part followed by a time part, so that each
+// part is formatted once per distinct day and time of day; false when the
+// format does not divide so (time first, a time zone, mixed).
+bool splitFormat(const QString &format, QString &datePart, QString &timePart)
+{
+    qsizetype firstTime = -1;
+    bool dateAfterTime = false;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        if (c == u'\'') {
+            i = format.indexOf(u'\'', i + 1);
+            if (i < 0)
+                return false;
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < format.size() && format.at(j) == c)
+            ++j;
+        if (c == u't')
+            return false;
+        if (QStringView(u"hHmszaApP").contains(c)) {
+            if (firstTime < 0)
+                firstTime = i;
+        } else if (QStringView(u"dMy").contains(c) && firstTime >= 0) {
+            dateAfterTime = true;
+        }
+        i = j;
+    }
+    if (dateAfterTime)
+        return false;
+    datePart = firstTime < 0 ? format : format.left(firstTime);
+    timePart = firstTime < 0 ? QString() : format.mid(firstTime);
+    return true;
+}
+
+std::string utf8(const QString &s)
+{
+    const QByteArray b = s.toUtf8();
+    return std::string(b.constData(), size_t(b.size()));
+}
+
+} // namespace
+
+// Each column's texts are built when a filter, a sort or a list first needs
+// them. Texts come as the store holds them; date-times are formatted a day
+// and a time of day at a time, numbers once per distinct value.
 void DatasetModel::buildCache(int column) const
 {
     Cache &cache = cache_[size_t(column)];
@@ -364,8 +414,106 @@ void DatasetModel::buildCache(int column) const
         return;
     cache.texts.clear();
     cache.texts.reserveRows(size_t(rows_));
-    for (int r = 0; r < rows_; ++r)
-        cache.texts.appendRow(textId(r, column));
+    ColumnTexts &texts = cache.texts;
+    const int field = fieldOf(column);
+    using SK = data::RowStore::Kind;
+    const data::RowStore *store = field >= 0 && dataset_ ? &dataset_->store() : nullptr;
+    const SK sk = store && field < store->columnCount() ? store->kind(field) : SK::Unset;
+    const Kind kind = kinds_[size_t(column)];
+
+    bool built = false;
+    if (kind == Kind::Time && (sk == SK::DateTime || sk == SK::Date)) {
+        QString pattern = columns_[column].displayFormat;
+        if (pattern.isEmpty())
+            pattern = sk == SK::DateTime ? QLocale().dateTimeFormat(QLocale::ShortFormat)
+                                        : QLocale().dateFormat(QLocale::ShortFormat);
+        QString datePart, timePart;
+        if (splitFormat(pattern, datePart, timePart)) {
+            std::unordered_map<qint64, std::string> days;
+            std::unordered_map<qint64, std::string> times;
+            std::string text;
+            built = true;
+            int checked = 0;
+            for (int r = 0; r < rows_ && built; ++r) {
+                if (!storedCompact(r, field)) {
+                    texts.appendRow(textId(r, column));
+                    continue;
+                }
+                if (store->isNull(r, field)) {
+                    texts.appendRow(texts.intern(std::string_view()));
+                    continue;
+                }
+                qint64 day = 0, ms = 0;
+                if (sk == SK::Date) {
+                    day = store->int32(r, field);
+                } else {
+                    const qint64 key = store->int64(r, field);
+                    day = key / data::RowStore::msPerDay;
+                    ms = key % data::RowStore::msPerDay;
+                    if (ms < 0)
+                        ms += data::RowStore::msPerDay, --day;
+                }
+                auto d = days.find(day);
+                if (d == days.end())
+                    d = days.emplace(day, utf8(locale_.toString(QDate::fromJulianDay(day), datePart))).first;
+                text = d->second;
+                if (!timePart.isEmpty()) {
+                    if (times.size() > 200000)
+                        times.clear();
+                    auto t = times.find(ms);
+                    if (t == times.end())
+                        t = times.emplace(ms, utf8(locale_.toString(QTime::fromMSecsSinceStartOfDay(int(ms)), timePart))).first;
+                    text += t->second;
+                }
+                // The first rows are held against the whole format: any
+                // difference and the column goes the plain way.
+                if (checked < 64) {
+                    ++checked;
+                    if (text != utf8(format(value(r, column), column)))
+                        built = false;
+                }
+                texts.appendRow(texts.intern(text));
+            }
+            if (!built) {
+                cache.texts.clear();
+                cache.texts.reserveRows(size_t(rows_));
+            }
+        }
+    } else if (kind == Kind::Number && (sk == SK::Int32 || sk == SK::Int64 || sk == SK::Decimal || sk == SK::Real)) {
+        std::unordered_map<qint64, quint32> seen;
+        for (int r = 0; r < rows_; ++r) {
+            if (!storedCompact(r, field)) {
+                texts.appendRow(textId(r, column));
+                continue;
+            }
+            if (store->isNull(r, field)) {
+                texts.appendRow(texts.intern(std::string_view()));
+                continue;
+            }
+            qint64 raw = 0;
+            if (sk == SK::Int32)
+                raw = store->int32(r, field);
+            else if (sk == SK::Real) {
+                const double real = store->real(r, field);
+                std::memcpy(&raw, &real, sizeof raw);
+            }
+            else
+                raw = store->int64(r, field);
+            const auto it = seen.find(raw);
+            if (it != seen.end()) {
+                texts.appendRow(it->second);
+                continue;
+            }
+            const quint32 id = textId(r, column);
+            if (seen.size() < 1000000)
+                seen.emplace(raw, id);
+            texts.appendRow(id);
+        }
+        built = true;
+    }
+    if (!built)
+        for (int r = 0; r < rows_; ++r)
+            texts.appendRow(textId(r, column));
     cache.valid = true;
 }
 
