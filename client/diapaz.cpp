@@ -23,16 +23,8 @@ TfrmUslov::~TfrmUslov() = default;
 
 void TfrmUslov::SpeedButton1Click()
 {
-    data::Query &register_ = frmMain_.dataModule()->tarveskQuery;
-    // A request still pending in an open card is posted (or dropped when
-    // untouched) first, so typed work is never thrown away by the reopen.
-    register_.endPendingChange();
-    register_.close();
-    const QDateTime start(ui->startDT->date(), QTime(0, 0));
-    const QDateTime end(ui->EndDT->date(), QTime(23, 59, 59, 999));
-    frmMain_.setRange(start, end);
-    register_.setParam(QStringLiteral("ds"), start);
-    register_.setParam(QStringLiteral("de"), end);
-    register_.open();
+    // A cancelled read keeps the previous range and rows, and this dialog.
+    frmMain_.openRange(QDateTime(ui->startDT->date(), QTime(0, 0)),
+                       QDateTime(ui->EndDT->date(), QTime(23, 59, 59, 999)));
     accept();
 }

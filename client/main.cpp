@@ -28,6 +28,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -91,6 +93,52 @@ void openGated(QWidget *dialog, Command command)
     dialog->show();
 }
 
+// While the register's rows are read the window repaints, but takes no
+// input but the cancel: the button in the status bar, or Esc anywhere.
+class InputBlock : public QObject {
+public:
+    InputBlock(QWidget *cancel, std::function<void()> onCancel) : cancel_(cancel), onCancel_(std::move(onCancel))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~InputBlock() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+                onCancel_();
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::Drop:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+            return true;
+        case QEvent::Close:
+            return watched->isWidgetType();
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            // The window passes the click on to its widget, which is checked then.
+            return watched->isWidgetType() && watched != cancel_;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget *cancel_;
+    std::function<void()> onCancel_;
+};
+
 } // namespace
 
 TfrmMain::TfrmMain(const QDate &today, QWidget *parent) : QMainWindow(parent)
@@ -146,12 +194,59 @@ void TfrmMain::setDataModule(TDM *dm)
 {
     DM = dm;
     DBGridEh1->setDataSource(&DM->TarveskSource);
+    connect(&DM->tarveskQuery, &data::Dataset::loadProgress, this, &TfrmMain::registerLoading);
+    connect(&DM->tarveskQuery, &data::Dataset::loadFinished, this, &TfrmMain::registerLoaded);
 }
 
 void TfrmMain::setRange(const QDateTime &start, const QDateTime &end)
 {
     rangeStart_ = start;
     rangeEnd_ = end;
+}
+
+void TfrmMain::openRange(const QDateTime &start, const QDateTime &end)
+{
+    data::Query &register_ = DM->tarveskQuery;
+    // A request still pending in an open card is posted (or dropped when
+    // untouched) first, so typed work is never thrown away by the reopen.
+    register_.endPendingChange();
+    const QDateTime oldStart = rangeStart_, oldEnd = rangeEnd_;
+    const QVariant oldDs = register_.param(QStringLiteral("ds")), oldDe = register_.param(QStringLiteral("de"));
+    setRange(start, end);
+    register_.setParam(QStringLiteral("ds"), start);
+    register_.setParam(QStringLiteral("de"), end);
+    try {
+        register_.reopen();
+    } catch (const data::LoadCancelled &) {
+        setRange(oldStart, oldEnd);
+        register_.setParam(QStringLiteral("ds"), oldDs);
+        register_.setParam(QStringLiteral("de"), oldDe);
+        throw;
+    }
+}
+
+// Called about every 30 ms while the register's rows arrive: input stops at
+// once, the progress shows after half a second, and the window repaints.
+void TfrmMain::registerLoading(qint64 rows)
+{
+    if (!inputBlock_) {
+        loadClock_.start();
+        inputBlock_ = std::make_unique<InputBlock>(loadCancel_, [this] { DM->tarveskQuery.cancelLoad(); });
+    }
+    if (loadClock_.elapsed() >= 500) {
+        loadLabel_->setText(QStringLiteral("Чтение заявок: %L1…").arg(rows));
+        if (!loadPanel_->isVisible()) {
+            loadPanel_->show();
+            loadCancel_->setEnabled(true);
+        }
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void TfrmMain::registerLoaded()
+{
+    inputBlock_.reset();
+    loadPanel_->hide();
 }
 
 void TfrmMain::buildToolBar()
@@ -291,6 +386,29 @@ void TfrmMain::buildStatusBar()
     }
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->setSizeGripEnabled(false);
+
+    // Shown only while a long read of the register goes on.
+    loadPanel_ = new QWidget(this);
+    loadPanel_->setObjectName(QStringLiteral("LoadPanel"));
+    auto *layout = new QHBoxLayout(loadPanel_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    loadLabel_ = new QLabel(loadPanel_);
+    loadLabel_->setObjectName(QStringLiteral("LoadProgress"));
+    loadLabel_->setAccessibleName(QStringLiteral("Ход чтения заявок"));
+    loadCancel_ = new QToolButton(loadPanel_);
+    loadCancel_->setObjectName(QStringLiteral("LoadCancel"));
+    loadCancel_->setText(QStringLiteral("Отмена"));
+    loadCancel_->setToolTip(QStringLiteral("Прервать чтение (Esc): останутся прежний диапазон и заявки"));
+    loadCancel_->setAccessibleName(QStringLiteral("Прервать чтение заявок"));
+    connect(loadCancel_, &QToolButton::clicked, this, [this] {
+        loadCancel_->setEnabled(false);
+        if (DM)
+            DM->tarveskQuery.cancelLoad();
+    });
+    layout->addWidget(loadLabel_);
+    layout->addWidget(loadCancel_);
+    statusBar()->addWidget(loadPanel_);
+    loadPanel_->hide();
 }
 
 void TfrmMain::setConnectionStatus(const QString &text)

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <memory>
 
 class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
 class QToolBar;
+class QToolButton;
 class TDM;
 namespace ui {
 class DataGrid;
@@ -41,6 +44,15 @@ public:
     const QDateTime &rangeStart() const { return rangeStart_; }
     const QDateTime &rangeEnd() const { return rangeEnd_; }
     void setRange(const QDateTime &start, const QDateTime &end);
+    // Opens the register over a new range. A pending request is posted (or
+    // dropped when untouched) first. A long read shows its progress in the
+    // status bar and can be cancelled there or with Esc: the previous range
+    // and rows stay, and data::LoadCancelled (silent) is raised. A failed
+    // read leaves the new range and the register closed.
+    void openRange(const QDateTime &start, const QDateTime &end);
+    // The status bar's progress of a long read and its cancel button.
+    QWidget *loadPanel() const { return loadPanel_; }
+    QToolButton *loadCancelButton() const { return loadCancel_; }
 
     void setConnectionStatus(const QString &text);
     QLabel *statusPanel(int index) const { return panels_[index]; }
@@ -143,6 +155,8 @@ private:
     void buildStatusBar();
     void rightJustifyDonateMenu();
     void showCostColumnByRole();
+    void registerLoading(qint64 rows);
+    void registerLoaded();
 
     void commandAdd();
     void commandEdit();
@@ -155,4 +169,10 @@ private:
     QDateTime rangeStart_;
     QDateTime rangeEnd_;
     QLabel *panels_[3] = {};
+    // A long read of the register.
+    QWidget *loadPanel_ = nullptr;
+    QLabel *loadLabel_ = nullptr;
+    QToolButton *loadCancel_ = nullptr;
+    QElapsedTimer loadClock_;
+    std::unique_ptr<QObject> inputBlock_;
 };

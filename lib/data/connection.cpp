@@ -91,8 +91,19 @@ void Connection::raiseQueryError(const QSqlError &error)
     report(ServerError(serverMessage(error), code));
 }
 
+void Connection::aboutToSend(const QString &sql)
+{
+    if (reading_)
+        report(DataError(QStringLiteral("Соединение занято: ещё идёт чтение строк")));
+    open();
+    if (beforeStatement)
+        beforeStatement(sql);
+}
+
 QSqlQuery Connection::newQuery(const QString &sql)
 {
+    if (reading_)
+        report(DataError(QStringLiteral("Соединение занято: ещё идёт чтение строк")));
     open();
     if (beforeStatement)
         beforeStatement(sql);

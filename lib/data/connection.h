@@ -60,6 +60,14 @@ public:
 
     QSqlDatabase database() { return QSqlDatabase::database(name_, false); }
 
+    // For a reader that sends a statement through the client library itself:
+    // opens the connection when needed and shows the statement to beforeStatement.
+    void aboutToSend(const QString &sql);
+    // While the rows of a result are still arriving nothing else may be sent:
+    // a statement then is refused.
+    void setReading(bool reading) { reading_ = reading; }
+    bool isReading() const { return reading_; }
+
     // Called with each statement just before it is sent (tests cut the link here).
     std::function<void(const QString &sql)> beforeStatement;
 
@@ -81,6 +89,7 @@ private:
     QString user_;
     QString password_;
     QString database_;
+    bool reading_ = false;
 };
 
 // The server's text of a failed call: the server message where there is one.

@@ -5,6 +5,8 @@
 #include "resultreader.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QLocale>
@@ -150,35 +152,66 @@ bool isTextValue(const QVariant &v)
 // Texts are compared with the tables' own collation only when they arrive as
 // statement parameters, so those go through a prepared statement. Dates and
 // numbers are bound to session variables instead, and the select runs as
-// plain text: the way the rows are fetched fastest.
-QSqlQuery Dataset::runSelect(bool &plainText)
+// plain text: the way the rows are fetched fastest, straight into the store
+// as they arrive.
+void Dataset::readRows(QList<Field> &fields, RowStore &rows)
 {
+    if (loading_)
+        fail(QStringLiteral("Rows are being read already"));
+    loading_ = true;
+    cancelRequested_ = false;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastReport = 0;
+    bool reported = false;
+    const ReadProgress progress = [&](qint64 n) {
+        const qint64 now = clock.elapsed();
+        if (now - lastReport < progressIntervalMs)
+            return;
+        lastReport = now;
+        reported = true;
+        emit loadProgress(n);
+        if (cancelRequested_)
+            throw LoadCancelled();
+    };
+    const auto done = qScopeGuard([&] {
+        loading_ = false;
+        cancelRequested_ = false;
+        if (reported)
+            emit loadFinished();
+    });
+
     const QString sql = selectStatement();
     const QVariantMap params = selectValues();
-    plainText = true;
-    if (params.isEmpty())
-        return connection_.exec(sql);
     if (std::any_of(params.begin(), params.end(), isTextValue)) {
-        plainText = false;
         QVariantMap wire;
         for (auto it = params.begin(); it != params.end(); ++it)
             wire.insert(it.key(), wireValue(it.value()));
-        return connection_.execNamed(sql, wire);
+        QSqlQuery q = connection_.execNamed(sql, wire);
+        readPortably(q, fields, rows, progress);
+        return;
     }
-    QStringList sets;
-    QVariantList values;
-    for (auto it = params.begin(); it != params.end(); ++it) {
-        const int type = it.value().typeId();
-        const QString mark = type == QMetaType::QDateTime ? QStringLiteral("CAST(? AS DATETIME)")
-                             : type == QMetaType::QDate   ? QStringLiteral("CAST(? AS DATE)")
-                                                          : QStringLiteral("?");
-        sets << QStringLiteral("@tarvesk_%1 = %2").arg(it.key(), mark);
-        values << wireValue(it.value());
+    QString plain = sql;
+    if (!params.isEmpty()) {
+        QStringList sets;
+        QVariantList values;
+        for (auto it = params.begin(); it != params.end(); ++it) {
+            const int type = it.value().typeId();
+            const QString mark = type == QMetaType::QDateTime ? QStringLiteral("CAST(? AS DATETIME)")
+                                 : type == QMetaType::QDate   ? QStringLiteral("CAST(? AS DATE)")
+                                                              : QStringLiteral("?");
+            sets << QStringLiteral("@tarvesk_%1 = %2").arg(it.key(), mark);
+            values << wireValue(it.value());
+        }
+        connection_.exec(QStringLiteral("SET ") + sets.join(QStringLiteral(", ")), values);
+        plain = replacePlaceholders(sql, [&](const QString &name) {
+            return params.contains(name) ? QStringLiteral("@tarvesk_") + name : QLatin1Char(':') + name;
+        });
     }
-    connection_.exec(QStringLiteral("SET ") + sets.join(QStringLiteral(", ")), values);
-    return connection_.exec(replacePlaceholders(sql, [&](const QString &name) {
-        return params.contains(name) ? QStringLiteral("@tarvesk_") + name : QLatin1Char(':') + name;
-    }));
+    if (!streamResult(connection_, plain, fields, rows, progress)) {
+        QSqlQuery q = connection_.exec(plain);
+        readResult(q, true, fields, rows, progress);
+    }
 }
 
 void Dataset::open()
@@ -187,18 +220,40 @@ void Dataset::open()
         return;
     if (!connection_.isOpen())
         fail(QStringLiteral("Connection is closed"));
-    bool plainText = false;
-    QSqlQuery q = runSelect(plainText);
     QList<Field> fields;
-    std::vector<QVariant> cells;
-    readResult(q, plainText, fields, cells);
+    RowStore rows;
+    readRows(fields, rows);
 
     fields_ = std::move(fields);
-    cells_ = std::move(cells);
+    rows_ = std::move(rows);
     pending_.clear();
     modified_ = false;
     current_ = storedRows() > 0 ? 0 : -1;
     setState(DatasetState::Browse);
+    emit reloaded();
+    emit currentRowChanged(current_);
+}
+
+void Dataset::reopen()
+{
+    if (!isOpen()) {
+        open();
+        return;
+    }
+    endPendingChange();
+    QList<Field> fields;
+    RowStore rows;
+    try {
+        readRows(fields, rows);
+    } catch (const LoadCancelled &) {
+        throw;
+    } catch (...) {
+        close();
+        throw;
+    }
+    fields_ = std::move(fields);
+    rows_ = std::move(rows);
+    current_ = storedRows() > 0 ? 0 : -1;
     emit reloaded();
     emit currentRowChanged(current_);
 }
@@ -210,8 +265,7 @@ void Dataset::close()
     // Closing drops a pending row.
     pending_.clear();
     modified_ = false;
-    cells_.clear();
-    cells_.shrink_to_fit();
+    rows_.clear();
     fields_.clear();
     current_ = -1;
     setState(DatasetState::Inactive);
@@ -229,11 +283,7 @@ void Dataset::refresh()
     const int oldRow = current_;
     close();
     open();
-    int row = -1;
-    if (!currentKey.isNull())
-        for (int r = 0; r < storedRows() && row < 0; ++r)
-            if (cell(r, keyIndex) == currentKey)
-                row = r;
+    int row = currentKey.isNull() ? -1 : rows_.find(keyIndex, currentKey);
     if (row < 0 && oldRow >= 0 && storedRows() > 0)
         row = qMin(oldRow, storedRows() - 1);
     if (row >= 0 && row != current_) {
@@ -535,12 +585,16 @@ void Dataset::finishPost(const QVariantList &row)
 {
     const bool inserting = state_ == DatasetState::Insert;
     const int at = inserting ? storedRows() : current_;
-    if (inserting)
+    if (inserting) {
+        QVariantList stored;
+        stored.reserve(row.size());
         for (const QVariant &v : row)
-            cells_.push_back(storedForm(v));
-    else
+            stored.append(storedForm(v));
+        rows_.appendRow(stored);
+    } else {
         for (int f = 0; f < fields_.size(); ++f)
-            cell(at, f) = storedForm(row[f]);
+            rows_.setValue(at, f, storedForm(row[f]));
+    }
     pending_.clear();
     modified_ = false;
     setState(DatasetState::Browse);
@@ -621,7 +675,7 @@ void Dataset::postUpdate()
             rowChangedElsewhere(*now);
         // Only fields this desk left alone moved on: take them and write again.
         for (int f = 0; f < fields_.size(); ++f) {
-            cell(current_, f) = (*now)[f];
+            rows_.setValue(current_, f, (*now)[f]);
             if (!changedFields_[size_t(f)])
                 pending_[f] = shownValue((*now)[f]);
         }
@@ -642,7 +696,7 @@ void Dataset::rowChangedElsewhere(const QVariantList &now)
             clashes.append({f, fieldLabel(f), read, shownValue(now[f]), pending_[f]});
             lines << QStringLiteral("«%1»: сейчас %2, у вас %3").arg(fieldLabel(f), valueText(now[f]), valueText(pending_[f]));
         }
-        cell(current_, f) = now[f];
+        rows_.setValue(current_, f, now[f]);
         if (!changedFields_[size_t(f)])
             pending_[f] = shownValue(now[f]);
     }
@@ -658,8 +712,7 @@ void Dataset::rowChangedElsewhere(const QVariantList &now)
 void Dataset::rowDeletedElsewhere()
 {
     const int row = current_;
-    const auto n = size_t(fields_.size());
-    cells_.erase(cells_.begin() + qsizetype(size_t(row) * n), cells_.begin() + qsizetype(size_t(row + 1) * n));
+    rows_.removeRow(row);
     for (int f = 0; f < fields_.size(); ++f) {
         if (fields_[f].autoValue)
             pending_[f] = QVariant();
@@ -719,8 +772,7 @@ void Dataset::remove()
                                QStringLiteral("Запись изменена другим пользователем и не удалена."));
     }
     const int row = current_;
-    const auto n = fields_.size();
-    cells_.erase(cells_.begin() + qsizetype(row) * n, cells_.begin() + qsizetype(row + 1) * n);
+    rows_.removeRow(row);
     emit rowRemoved(row);
     current_ = storedRows() > 0 ? qMin(row, storedRows() - 1) : -1;
     emit currentRowChanged(current_);

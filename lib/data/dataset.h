@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection.h"
+#include "rowstore.h"
 
 #include <QObject>
 #include <QVariant>
@@ -42,6 +43,13 @@ private:
     QList<FieldConflict> fields_;
 };
 
+// A long read of rows stopped by the user (Dataset::cancelLoad): nothing
+// changed. Silent, as every abort is.
+class LoadCancelled : public AbortError {
+public:
+    LoadCancelled() = default;
+};
+
 // Rows of one statement held in memory with one current row, shared by every
 // control bound to the dataset. Browse, edit and insert follow the rules the
 // whole program relies on:
@@ -65,6 +73,20 @@ public:
     void close();
     // Runs the statement again, keeping the current row by key where possible.
     void refresh();
+    // Runs the statement again (with its parameters as they are now) and
+    // replaces the rows only once all of them are read; the first row becomes
+    // current. A pending change ends first. Cancelled (LoadCancelled), it
+    // leaves the rows as they were; failed, it leaves the dataset closed, as
+    // a failed open does. Opens a closed dataset.
+    void reopen();
+
+    // While rows are read, loadProgress reports how many arrived, about every
+    // 30 ms, and loadFinished follows the read, however it ended (only after
+    // a loadProgress). A receiver of loadProgress may call cancelLoad(): the
+    // read then stops and open() or reopen() raise LoadCancelled.
+    bool isLoading() const { return loading_; }
+    void cancelLoad() { cancelRequested_ = loading_; }
+    static constexpr int progressIntervalMs = 30;
     bool isOpen() const { return state_ != DatasetState::Inactive; }
     DatasetState state() const { return state_; }
     bool isEditing() const { return state_ == DatasetState::Edit || state_ == DatasetState::Insert; }
@@ -80,6 +102,9 @@ public:
     void prior() { setCurrentRow(current_ - 1); }
 
     const QList<Field> &fields() const { return fields_; }
+    // The stored rows in compact form (not the pending values), for code that
+    // reads many cells at once; value() is the one way for a single cell.
+    const RowStore &store() const { return rows_; }
     int fieldCount() const { return int(fields_.size()); }
     int findField(const QString &name) const; // -1 when missing
     int fieldIndex(const QString &name) const; // raises when missing
@@ -127,6 +152,8 @@ signals:
     void rowRemoved(int row);
     // A stored row received new values (after a post).
     void rowChanged(int row);
+    void loadProgress(qint64 rows);
+    void loadFinished();
 
 protected:
     // The statement that fills the dataset and its bound values.
@@ -139,7 +166,7 @@ protected:
     [[noreturn]] void fail(const QString &message) const;
 
 private:
-    QSqlQuery runSelect(bool &plainText);
+    void readRows(QList<Field> &fields, RowStore &rows);
     QVariant storedCell(int row, int field) const;
     void requireOpen() const;
     void requireEditing() const;
@@ -156,20 +183,21 @@ private:
     [[noreturn]] void rowChangedElsewhere(const QVariantList &now);
     [[noreturn]] void rowDeletedElsewhere();
     void finishPost(const QVariantList &row);
-    QVariant &cell(int row, int field) { return cells_[size_t(row) * size_t(fields_.size()) + size_t(field)]; }
-    const QVariant &cell(int row, int field) const { return cells_[size_t(row) * size_t(fields_.size()) + size_t(field)]; }
-    int storedRows() const { return fields_.isEmpty() ? 0 : int(cells_.size() / size_t(fields_.size())); }
+    QVariant cell(int row, int field) const { return rows_.value(row, field); }
+    int storedRows() const { return rows_.rowCount(); }
 
     Connection &connection_;
     QString name_;
     DatasetState state_ = DatasetState::Inactive;
     QList<Field> fields_;
-    std::vector<QVariant> cells_; // row-major, stored rows only
+    RowStore rows_;               // stored rows only
     int current_ = -1;
     QVariantList pending_;        // the row being edited or inserted
     std::vector<bool> changedFields_;
     bool modified_ = false;
     QHash<QString, QString> labels_; // by lower-case field name; kept across opens
+    bool loading_ = false;
+    bool cancelRequested_ = false;
 };
 
 // A whole table, ordered by one column; changes go to the table by its

@@ -1,11 +1,14 @@
 #include "resultreader.h"
 
 #include "decimal.h"
+#include "rowstore.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlResult>
 #include <mysql.h>
 
@@ -125,6 +128,154 @@ QVariant valueOf(const char *p, unsigned long n, QMetaType type)
     }
 }
 
+// Digits with an optional sign, as the text protocol sends integers; falls
+// back to the general conversion for anything else, so the value is the
+// same as QByteArray's.
+template <class Int, int maxDigits>
+Int integerOf(const char *p, unsigned long n)
+{
+    unsigned long i = 0;
+    const bool negative = n > 0 && p[0] == '-';
+    if (negative)
+        ++i;
+    if (n > i && n - i <= maxDigits) {
+        Int v = 0;
+        for (; i < n; ++i) {
+            const unsigned d = unsigned(p[i]) - '0';
+            if (d > 9)
+                break;
+            v = v * 10 + Int(d);
+        }
+        if (i == n)
+            return negative ? -v : v;
+    }
+    const QByteArray text = QByteArray::fromRawData(p, qsizetype(n));
+    if constexpr (sizeof(Int) == 4)
+        return text.toInt();
+    else
+        return text.toLongLong();
+}
+
+// How each column of a client-library result goes into the store.
+struct ColumnPlan {
+    RowStore::Kind kind;
+    QMetaType type;
+    int scale;
+};
+
+std::vector<ColumnPlan> planStore(const std::vector<QMetaType> &types, const MYSQL_FIELD *info, RowStore &store)
+{
+    std::vector<ColumnPlan> plan;
+    store.reset(int(types.size()));
+    for (size_t i = 0; i < types.size(); ++i) {
+        RowStore::Kind kind = RowStore::Kind::Text;
+        switch (types[i].id()) {
+        case QMetaType::Int: kind = RowStore::Kind::Int32; break;
+        case QMetaType::LongLong: kind = RowStore::Kind::Int64; break;
+        case QMetaType::Double: kind = RowStore::Kind::Real; break;
+        case QMetaType::QDateTime: kind = RowStore::Kind::DateTime; break;
+        case QMetaType::QDate: kind = RowStore::Kind::Date; break;
+        case QMetaType::QByteArray: kind = RowStore::Kind::Bytes; break;
+        case QMetaType::QString: kind = RowStore::Kind::Text; break;
+        default:
+            if (types[i] == QMetaType::fromType<Decimal>())
+                kind = RowStore::Kind::Decimal;
+        }
+        const int scale = kind == RowStore::Kind::Decimal ? int(info[i].decimals) : 0;
+        store.setKind(int(i), kind, types[i], scale);
+        plan.push_back({kind, types[i], scale});
+    }
+    return plan;
+}
+
+// One cell straight into the store: the same value valueOf() builds, in compact form.
+inline void putCell(RowStore &store, int column, const char *p, unsigned long n, const ColumnPlan &plan)
+{
+    if (!p) {
+        store.putNull(column);
+        return;
+    }
+    switch (plan.kind) {
+    case RowStore::Kind::Text:
+    case RowStore::Kind::Bytes:
+        store.putText(column, p, n);
+        return;
+    case RowStore::Kind::Int32:
+        store.putInt32(column, integerOf<qint32, 9>(p, n));
+        return;
+    case RowStore::Kind::Int64:
+        store.putInt64(column, integerOf<qint64, 18>(p, n));
+        return;
+    case RowStore::Kind::Real:
+        store.putReal(column, QByteArray::fromRawData(p, qsizetype(n)).toDouble());
+        return;
+    case RowStore::Kind::DateTime: {
+        const int y = n >= 19 ? digits(p, 4) : 0, m = n >= 19 ? digits(p + 5, 2) : 0, d = n >= 19 ? digits(p + 8, 2) : 0;
+        if (!QDate::isValid(y, m, d)) {
+            store.putNull(column); // the zero date
+            return;
+        }
+        int ms = 0;
+        if (n > 20) {
+            const int shown = int(qMin<unsigned long>(3, n - 20));
+            ms = digits(p + 20, shown) * (shown == 3 ? 1 : shown == 2 ? 10 : 100);
+        }
+        const int h = digits(p + 11, 2), mi = digits(p + 14, 2), s = digits(p + 17, 2);
+        const qint64 time = QTime::isValid(h, mi, s, ms) ? ((h * 60 + mi) * 60 + s) * 1000 + ms : 0;
+        store.putInt64(column, QDate(y, m, d).toJulianDay() * RowStore::msPerDay + time);
+        return;
+    }
+    case RowStore::Kind::Date: {
+        const int y = n >= 10 ? digits(p, 4) : 0, m = n >= 10 ? digits(p + 5, 2) : 0, d = n >= 10 ? digits(p + 8, 2) : 0;
+        if (!QDate::isValid(y, m, d)) {
+            store.putNull(column);
+            return;
+        }
+        store.putInt32(column, qint32(QDate(y, m, d).toJulianDay()));
+        return;
+    }
+    case RowStore::Kind::Decimal: {
+        const auto dec = Decimal::fromLatin1(p, qsizetype(n));
+        if (dec && dec->scale() == plan.scale)
+            store.putInt64(column, dec->units());
+        else
+            store.putValue(column, decimalOf(p, qsizetype(n)));
+        return;
+    }
+    default:
+        store.putValue(column, valueOf(p, n, plan.type));
+    }
+}
+
+// The fields of a client-library result and the type each value takes.
+void fieldsOf(MYSQL_RES *res, QList<Field> &fields, std::vector<QMetaType> &types)
+{
+    const unsigned int n = mysql_num_fields(res);
+    const MYSQL_FIELD *info = mysql_fetch_fields(res);
+    types.assign(n, QMetaType());
+    fields.clear();
+    for (unsigned int i = 0; i < n; ++i) {
+        types[i] = typeOf(info[i]);
+        const bool text = types[i].id() == QMetaType::QString;
+        // Widths come in bytes of the connection's character set, utf8mb4.
+        fields.append({QString::fromUtf8(info[i].name), types[i], (info[i].flags & AUTO_INCREMENT_FLAG) != 0,
+                       text ? int(info[i].length / 4) : 0, isDecimal(info[i].type) ? int(info[i].decimals) : 0});
+    }
+}
+
+// Calls `progress` every so many rows.
+constexpr qint64 progressEvery = 1024;
+
+MYSQL_RES *resultOf(QSqlQuery &query)
+{
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    // MYSQL_RES is a typedef of st_mysql_res; the driver registers it by that name.
+    if (handle.metaType() != QMetaType::fromType<MYSQL_RES *>()
+        && qstrcmp(handle.typeName(), "st_mysql_res*") != 0 && qstrcmp(handle.typeName(), "MYSQL_RES*") != 0)
+        return nullptr;
+    return *static_cast<MYSQL_RES *const *>(handle.constData());
+}
+
 } // namespace
 
 bool clientLibraryMatchesDriver()
@@ -171,25 +322,12 @@ bool clientLibraryMatchesDriver()
 
 bool readClientLibraryResult(QSqlQuery &query, QList<Field> &fields, std::vector<QVariant> &cells)
 {
-    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
-    // MYSQL_RES is a typedef of st_mysql_res; the driver registers it by that name.
-    if (handle.metaType() != QMetaType::fromType<MYSQL_RES *>()
-        && qstrcmp(handle.typeName(), "st_mysql_res*") != 0 && qstrcmp(handle.typeName(), "MYSQL_RES*") != 0)
-        return false;
-    MYSQL_RES *res = *static_cast<MYSQL_RES *const *>(handle.constData());
+    MYSQL_RES *res = resultOf(query);
     if (!res)
         return false;
-    const unsigned int n = mysql_num_fields(res);
-    const MYSQL_FIELD *info = mysql_fetch_fields(res);
-    std::vector<QMetaType> types(n);
-    fields.clear();
-    for (unsigned int i = 0; i < n; ++i) {
-        types[i] = typeOf(info[i]);
-        const bool text = types[i].id() == QMetaType::QString;
-        // Widths come in bytes of the connection's character set, utf8mb4.
-        fields.append({QString::fromUtf8(info[i].name), types[i], (info[i].flags & AUTO_INCREMENT_FLAG) != 0,
-                       text ? int(info[i].length / 4) : 0, isDecimal(info[i].type) ? int(info[i].decimals) : 0});
-    }
+    std::vector<QMetaType> types;
+    fieldsOf(res, fields, types);
+    const unsigned int n = unsigned(types.size());
     mysql_data_seek(res, 0);
     cells.clear();
     cells.reserve(size_t(mysql_num_rows(res)) * n);
@@ -201,7 +339,33 @@ bool readClientLibraryResult(QSqlQuery &query, QList<Field> &fields, std::vector
     return true;
 }
 
-void readPortably(QSqlQuery &query, QList<Field> &fields, std::vector<QVariant> &cells)
+bool readClientLibraryResult(QSqlQuery &query, QList<Field> &fields, RowStore &store, const ReadProgress &progress)
+{
+    MYSQL_RES *res = resultOf(query);
+    if (!res)
+        return false;
+    std::vector<QMetaType> types;
+    fieldsOf(res, fields, types);
+    const std::vector<ColumnPlan> plan = planStore(types, mysql_fetch_fields(res), store);
+    const int n = int(types.size());
+    mysql_data_seek(res, 0);
+    qint64 rows = 0;
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        const unsigned long *lengths = mysql_fetch_lengths(res);
+        store.beginRow();
+        for (int i = 0; i < n; ++i)
+            putCell(store, i, row[i], lengths[i], plan[size_t(i)]);
+        if (++rows % progressEvery == 0 && progress)
+            progress(rows);
+    }
+    return true;
+}
+
+namespace {
+
+// The portable reading, value by value, into whatever `put` keeps them in.
+template <class Put, class Row>
+void readPortablyInto(QSqlQuery &query, QList<Field> &fields, Row beginRow, Put put, const ReadProgress &progress)
 {
     const QSqlRecord record = query.record();
     fields.clear();
@@ -214,36 +378,144 @@ void readPortably(QSqlQuery &query, QList<Field> &fields, std::vector<QVariant> 
         fields.append({f.name(), type, f.isAutoValue(), text ? int(f.length() / 4) : 0,
                        decimal[size_t(i)] ? qMax(0, f.precision()) : 0});
     }
-    cells.clear();
-    if (query.size() > 0)
-        cells.reserve(size_t(query.size()) * size_t(fields.size()));
-    while (query.next())
+    qint64 rows = 0;
+    while (query.next()) {
+        beginRow();
         for (int i = 0; i < fields.size(); ++i) {
             const QVariant v = query.value(i);
             if (v.isNull()) {
-                cells.emplace_back();
+                put(i, QVariant());
             } else if (decimal[size_t(i)]) {
                 // The connection asks for decimals as their exact text.
                 const QByteArray text = v.toString().toLatin1();
                 QVariant d = decimalOf(text.constData(), text.size());
                 if (d.metaType() == QMetaType::fromType<Decimal>())
                     d = QVariant::fromValue(d.value<Decimal>().rescaled(qMax(d.value<Decimal>().scale(), fields[i].scale)));
-                cells.push_back(std::move(d));
+                put(i, std::move(d));
             } else if (v.typeId() == QMetaType::QDateTime) {
                 const QDateTime dt = v.toDateTime();
-                cells.push_back(storedDateTime(dt.date(), dt.time()));
+                put(i, storedDateTime(dt.date(), dt.time()));
             } else if (v.typeId() == QMetaType::QDate) {
-                cells.push_back(v.toDate().isValid() ? v : QVariant());
+                put(i, v.toDate().isValid() ? v : QVariant());
             } else {
-                cells.push_back(v);
+                put(i, v);
             }
         }
+        if (++rows % progressEvery == 0 && progress)
+            progress(rows);
+    }
+}
+
+} // namespace
+
+void readPortably(QSqlQuery &query, QList<Field> &fields, std::vector<QVariant> &cells)
+{
+    cells.clear();
+    if (query.size() > 0)
+        cells.reserve(size_t(query.size()) * size_t(query.record().count()));
+    readPortablyInto(
+            query, fields, [] {}, [&cells](int, QVariant v) { cells.push_back(std::move(v)); }, {});
+}
+
+void readPortably(QSqlQuery &query, QList<Field> &fields, RowStore &store, const ReadProgress &progress)
+{
+    store.reset(query.record().count());
+    readPortablyInto(
+            query, fields, [&store] { store.beginRow(); },
+            [&store](int i, const QVariant &v) { store.putValue(i, v); }, progress);
 }
 
 void readResult(QSqlQuery &query, bool plainText, QList<Field> &fields, std::vector<QVariant> &cells)
 {
     if (!plainText || !clientLibraryMatchesDriver() || !readClientLibraryResult(query, fields, cells))
         readPortably(query, fields, cells);
+}
+
+} // namespace data
+
+namespace data {
+
+void readResult(QSqlQuery &query, bool plainText, QList<Field> &fields, RowStore &store, const ReadProgress &progress)
+{
+    if (!plainText || !clientLibraryMatchesDriver() || !readClientLibraryResult(query, fields, store, progress))
+        readPortably(query, fields, store, progress);
+}
+
+namespace {
+
+// The driver's own link to the server, when it is the client library's.
+MYSQL *linkOf(Connection &connection)
+{
+    QSqlDatabase db = connection.database();
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0)
+        return nullptr;
+    return *static_cast<MYSQL *const *>(handle.constData());
+}
+
+QSqlError errorOf(MYSQL *link)
+{
+    return QSqlError(QString(), QString::fromUtf8(mysql_error(link)), QSqlError::StatementError,
+                     QString::number(mysql_errno(link)));
+}
+
+} // namespace
+
+bool streamResult(Connection &connection, const QString &sql, QList<Field> &fields, RowStore &store,
+                  const ReadProgress &progress)
+{
+    if (!clientLibraryMatchesDriver())
+        return false;
+    connection.open();
+    MYSQL *link = linkOf(connection);
+    if (!link)
+        return false;
+    connection.aboutToSend(sql);
+    const QByteArray text = sql.toUtf8();
+    if (mysql_real_query(link, text.constData(), (unsigned long)text.size()) != 0)
+        connection.raiseQueryError(errorOf(link));
+    MYSQL_RES *res = mysql_use_result(link);
+    if (!res) {
+        if (mysql_field_count(link) != 0)
+            connection.raiseQueryError(errorOf(link));
+        fields.clear();
+        store.reset(0);
+        return true;
+    }
+    // Until the result is freed nothing else may go over the link; freeing
+    // an unfinished result reads the rest of it and drops it.
+    struct Reading {
+        Connection &connection;
+        MYSQL_RES *res;
+        Reading(Connection &c, MYSQL_RES *r) : connection(c), res(r) { connection.setReading(true); }
+        ~Reading()
+        {
+            mysql_free_result(res);
+            connection.setReading(false);
+        }
+    };
+    QSqlError error;
+    {
+        Reading reading(connection, res);
+        std::vector<QMetaType> types;
+        fieldsOf(res, fields, types);
+        const std::vector<ColumnPlan> plan = planStore(types, mysql_fetch_fields(res), store);
+        const int n = int(types.size());
+        qint64 rows = 0;
+        while (MYSQL_ROW row = mysql_fetch_row(res)) {
+            const unsigned long *lengths = mysql_fetch_lengths(res);
+            store.beginRow();
+            for (int i = 0; i < n; ++i)
+                putCell(store, i, row[i], lengths[i], plan[size_t(i)]);
+            if (++rows % progressEvery == 0 && progress)
+                progress(rows);
+        }
+        if (mysql_errno(link) != 0)
+            error = errorOf(link);
+    }
+    if (error.isValid())
+        connection.raiseQueryError(error);
+    return true;
 }
 
 } // namespace data

@@ -3,9 +3,16 @@
 #include "dataset.h"
 
 #include <QSqlQuery>
+#include <functional>
 #include <vector>
 
 namespace data {
+
+class RowStore;
+
+// Called with the rows read so far, every so many rows; it may raise to stop
+// the reading (the result is then dropped).
+using ReadProgress = std::function<void(qint64 rows)>;
 
 // Reads a whole executed SELECT into fields and row-major cells.
 // A plain (text protocol) result is read straight from the client library,
@@ -25,5 +32,20 @@ void readPortably(QSqlQuery &query, QList<Field> &fields, std::vector<QVariant> 
 // True when every MySQL client library loaded in the process is the one this
 // program links, so the driver's result handle may be read with our calls.
 bool clientLibraryMatchesDriver();
+
+// The same readers filling a compact row store; the client library's writes
+// each value straight into it.
+void readResult(QSqlQuery &query, bool plainText, QList<Field> &fields, RowStore &store,
+                const ReadProgress &progress = {});
+bool readClientLibraryResult(QSqlQuery &query, QList<Field> &fields, RowStore &store,
+                             const ReadProgress &progress = {});
+void readPortably(QSqlQuery &query, QList<Field> &fields, RowStore &store, const ReadProgress &progress = {});
+
+// Sends a plain-text SELECT through the client library itself and reads its
+// rows as they arrive (nothing is held twice, and `progress` is called while
+// they come). False, with nothing sent, when the client library cannot be
+// used here: the caller then runs the statement through the driver.
+bool streamResult(Connection &connection, const QString &sql, QList<Field> &fields, RowStore &store,
+                  const ReadProgress &progress = {});
 
 } // namespace data

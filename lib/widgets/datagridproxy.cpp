@@ -15,29 +15,6 @@ namespace ui {
 
 namespace {
 
-// Numbers and date-times as one number that orders like the value, without
-// time-zone work.
-double numberKey(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
-        return double(dt.date().toJulianDay()) * 86400000.0 + dt.time().msecsSinceStartOfDay();
-    }
-    case QMetaType::QDate:
-        return double(v.toDate().toJulianDay()) * 86400000.0;
-    case QMetaType::QTime:
-        return v.toTime().msecsSinceStartOfDay();
-    default:
-        // Only an order: money's distinct values stay distinct as doubles.
-        if (dbvalue::isDecimal(v.metaType())) {
-            const data::Decimal d = v.value<data::Decimal>();
-            return double(d.units()) / std::pow(10.0, d.scale());
-        }
-        return v.toDouble();
-    }
-}
-
 QCollator textCollator()
 {
     QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
@@ -48,6 +25,17 @@ QCollator textCollator()
 int threeWay(double a, double b)
 {
     return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+std::string utf8Of(const QString &s)
+{
+    const QByteArray b = s.toUtf8();
+    return std::string(b.constData(), size_t(b.size()));
+}
+
+bool containsBytes(std::string_view hay, const std::string &needle)
+{
+    return hay.size() >= needle.size() && hay.find(needle) != std::string_view::npos;
 }
 
 } // namespace
@@ -162,8 +150,9 @@ bool GridProxy::passes(int row) const
         const Filter &f = filters_[c];
         if (f.text.isEmpty())
             continue;
-        if (f.exact ? source_->columnTexts(int(c))[size_t(row)] != f.text
-                    : !source_->foldedTexts(int(c))[size_t(row)].contains(f.needle))
+        const ColumnTexts &texts = source_->texts(int(c));
+        const quint32 id = texts.idOf(row);
+        if (f.exact ? texts.text(id) != f.bytes : !containsBytes(texts.folded(id), f.bytes))
             return false;
     }
     return true;
@@ -182,13 +171,15 @@ int GridProxy::compareRows(int a, int b) const
         else if (source_->kind(k.column) == DatasetModel::Kind::Text)
             c = collator.compare(va.toString(), vb.toString());
         else
-            c = threeWay(numberKey(va), numberKey(vb));
+            c = threeWay(DatasetModel::numberKey(va), DatasetModel::numberKey(vb));
         if (c != 0)
             return k.order == Qt::DescendingOrder ? -c : c;
     }
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
+// Stable counting sorts by each key's ranks, the last key first: equal keys
+// keep the dataset's order, NULL comes first ascending and last descending.
 void GridProxy::sortRows()
 {
     const int n = source_ ? source_->rowCount() : 0;
@@ -196,87 +187,108 @@ void GridProxy::sortRows()
     std::iota(order_.begin(), order_.end(), 0);
     if (sortKeys_.empty() || n < 2)
         return;
-
-    // Keys extracted once: comparing variants or strings in the sort itself
-    // would be far slower.
-    struct Key {
-        bool text = false;
-        bool descending = false;
-        std::vector<double> numbers;
-        std::vector<QCollatorSortKey> texts;
-        std::vector<char> nulls;
-    };
-    const QCollator collator = textCollator();
-    std::vector<Key> keys;
-    for (const SortKey &sk : sortKeys_) {
-        Key key;
-        key.descending = sk.order == Qt::DescendingOrder;
-        key.text = source_->kind(sk.column) == DatasetModel::Kind::Text;
-        key.nulls.resize(size_t(n));
-        if (key.text)
-            key.texts.reserve(size_t(n));
-        else
-            key.numbers.resize(size_t(n));
-        for (int r = 0; r < n; ++r) {
-            const QVariant v = source_->value(r, sk.column);
-            key.nulls[size_t(r)] = v.isNull();
-            if (key.text)
-                key.texts.push_back(collator.sortKey(v.toString()));
-            else
-                key.numbers[size_t(r)] = numberKey(v);
-        }
-        keys.push_back(std::move(key));
-    }
-    auto less = [&keys](int a, int b) {
-        for (const Key &k : keys) {
-            int c = 0;
-            if (k.nulls[size_t(a)] || k.nulls[size_t(b)])
-                c = int(!k.nulls[size_t(a)]) - int(!k.nulls[size_t(b)]);
-            else if (k.text)
-                c = k.texts[size_t(a)].compare(k.texts[size_t(b)]);
-            else
-                c = threeWay(k.numbers[size_t(a)], k.numbers[size_t(b)]);
-            if (c != 0)
-                return k.descending ? c > 0 : c < 0;
-        }
-        return false;
-    };
     // A row being inserted stays last.
     const data::Dataset *ds = source_->dataset();
     const bool newRow = ds && ds->state() == data::DatasetState::Insert && source_->isPending(n - 1);
-    std::stable_sort(order_.begin(), newRow ? order_.end() - 1 : order_.end(), less);
+    const size_t m = size_t(newRow ? n - 1 : n);
+    std::vector<int> next(m);
+    std::vector<quint32> count;
+    for (auto k = sortKeys_.rbegin(); k != sortKeys_.rend(); ++k) {
+        const std::vector<quint32> &ranks = source_->sortRanks(k->column);
+        const quint32 top = source_->sortRankCount(k->column);
+        const bool descending = k->order == Qt::DescendingOrder;
+        count.assign(size_t(top) + 2, 0);
+        for (size_t i = 0; i < m; ++i) {
+            const quint32 r = ranks[size_t(order_[i])];
+            ++count[size_t(descending ? (r == 0 ? top : top - r) : r) + 1];
+        }
+        for (size_t b = 1; b < count.size(); ++b)
+            count[b] += count[b - 1];
+        for (size_t i = 0; i < m; ++i) {
+            const int row = order_[i];
+            const quint32 r = ranks[size_t(row)];
+            next[count[size_t(descending ? (r == 0 ? top : top - r) : r)]++] = row;
+        }
+        std::copy(next.begin(), next.end(), order_.begin());
+    }
+}
+
+std::vector<char> GridProxy::matchTable(int column, bool narrowing)
+{
+    Filter &f = filters_[size_t(column)];
+    const ColumnTexts &texts = source_->texts(column);
+    const size_t distinct = size_t(texts.distinctCount());
+    std::vector<char> match(distinct, 0);
+    std::vector<quint32> passed;
+    const auto test = [&](quint32 id) {
+        if (f.exact ? texts.text(id) == f.bytes : containsBytes(texts.folded(id), f.bytes)) {
+            match[id] = 1;
+            passed.push_back(id);
+        }
+    };
+    if (f.exact) {
+        const qint64 id = texts.find(f.bytes);
+        if (id >= 0)
+            test(quint32(id));
+    } else if (narrowing) {
+        for (const quint32 id : f.matched)
+            test(id);
+        for (size_t id = f.tested; id < distinct; ++id)
+            test(quint32(id));
+    } else {
+        for (size_t id = 0; id < distinct; ++id)
+            test(quint32(id));
+    }
+    f.matched = std::move(passed);
+    f.tested = distinct;
+    return match;
 }
 
 void GridProxy::filterRows()
 {
     struct Active {
-        const std::vector<QString> *cells;
-        const Filter *filter;
+        const std::vector<quint32> *ids;
+        std::vector<char> match;
     };
     std::vector<Active> active;
-    for (size_t c = 0; c < filters_.size(); ++c) {
-        const Filter &f = filters_[c];
-        if (!f.text.isEmpty())
-            active.push_back({f.exact ? &source_->columnTexts(int(c)) : &source_->foldedTexts(int(c)), &f});
-    }
+    for (size_t c = 0; c < filters_.size(); ++c)
+        if (!filters_[c].text.isEmpty())
+            active.push_back({&source_->texts(int(c)).ids(), matchTable(int(c), false)});
     if (active.empty()) {
         shown_ = order_;
     } else {
         shown_.clear();
         for (int r : order_) {
             bool pass = true;
-            for (const Active &a : active) {
-                const QString &cell = (*a.cells)[size_t(r)];
-                if (a.filter->exact ? cell != a.filter->text : !cell.contains(a.filter->needle)) {
+            for (const Active &a : active)
+                if (!a.match[(*a.ids)[size_t(r)]]) {
                     pass = false;
                     break;
                 }
-            }
             if (pass || source_->isPending(r))
                 shown_.push_back(r);
         }
     }
     indexShown();
+}
+
+// The filter of `column` became narrower: the rows shown now are the only
+// ones that can still pass, and only its own test needs repeating.
+void GridProxy::narrowRows(int column)
+{
+    const std::vector<char> match = matchTable(column, true);
+    const std::vector<quint32> &ids = source_->texts(column).ids();
+    std::vector<int> kept;
+    kept.reserve(shown_.size());
+    for (int r : shown_) {
+        if (!match[ids[size_t(r)]] && !source_->isPending(r)) {
+            shownOf_[size_t(r)] = -1;
+            continue;
+        }
+        shownOf_[size_t(r)] = int(kept.size());
+        kept.push_back(r);
+    }
+    shown_ = std::move(kept);
 }
 
 void GridProxy::indexShown()
@@ -308,12 +320,25 @@ void GridProxy::setFilter(int column, const QString &text, bool exact)
     Filter &f = filters_[size_t(column)];
     if (f.text == text && f.exact == exact)
         return;
+    const QString needle = text.toCaseFolded();
+    // Narrower: no filter before, or more of the same text typed.
+    const bool narrower = !text.isEmpty()
+                          && (f.text.isEmpty() || (!exact && !f.exact && needle.contains(f.needle)));
+    const bool wasEmpty = f.text.isEmpty();
     f.text = text;
-    f.needle = text.toCaseFolded();
+    f.needle = needle;
     f.exact = exact;
+    f.bytes = utf8Of(exact ? text : needle);
+    if (wasEmpty) {
+        f.matched.clear();
+        f.tested = 0;
+    }
     const QScopedValueRollback guard(changing_, changing_ + 1);
     beginResetModel();
-    filterRows();
+    if (narrower && source_)
+        narrowRows(column);
+    else
+        filterRows();
     endResetModel();
 }
 

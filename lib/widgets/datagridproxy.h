@@ -2,6 +2,7 @@
 
 #include <QAbstractProxyModel>
 #include <QPointer>
+#include <string>
 #include <vector>
 
 namespace ui {
@@ -9,9 +10,12 @@ namespace ui {
 class DatasetModel;
 
 // The rows a data grid shows: the dataset model's rows filtered and sorted,
-// by index only, so that 100,000 rows stay a linear scan. A row that changes
-// is placed again by itself (moved, dropped or let in); the row being typed
-// keeps its place and stays in sight until it is posted or dropped.
+// by index only. A filter tests each distinct text of its column once and
+// then only looks rows up; a filter that narrows the previous one (more
+// text typed) looks only at the rows shown. A sort orders rows by the
+// column's prepared ranks (counting sorts, no comparisons). A row that
+// changes is placed again by itself (moved, dropped or let in); the row
+// being typed keeps its place and stays in sight until it is posted or dropped.
 class GridProxy : public QAbstractProxyModel {
     Q_OBJECT
 public:
@@ -60,6 +64,11 @@ private:
         QString text;
         QString needle; // case-folded text
         bool exact = false;
+        std::string bytes; // UTF-8 of the text (exact) or of the needle
+        // The distinct texts of the column that passed when last tested, and
+        // how many distinct texts there were then.
+        std::vector<quint32> matched;
+        size_t tested = 0;
     };
 
     bool active() const;
@@ -67,6 +76,10 @@ private:
     int compareRows(int a, int b) const;
     void sortRows();
     void filterRows();
+    // One byte per distinct text of the column: 1 when it passes the
+    // filter. With `narrowing`, only the texts that passed before are tested.
+    std::vector<char> matchTable(int column, bool narrowing);
+    void narrowRows(int column);
     void indexShown();
     void rebuild();
     void place(int sourceRow);
