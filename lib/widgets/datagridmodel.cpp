@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QSet>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -481,6 +482,11 @@ void DatasetModel::buildCache(int column) const
         }
     } else if (kind == Kind::Number && (sk == SK::Int32 || sk == SK::Int64 || sk == SK::Decimal || sk == SK::Real)) {
         std::unordered_map<qint64, quint32> seen;
+        // Integers in a locale that writes them in Latin digits: written here.
+        bool plainDigits = (sk == SK::Int32 || sk == SK::Int64) && dbvalue::isInteger(dataset_->fields()[field].type)
+                           && locale_.toString(-1234567890LL) == QLatin1String("-1234567890");
+        int checked = 0;
+        char digits[24];
         for (int r = 0; r < rows_; ++r) {
             if (!storedCompact(r, field)) {
                 texts.appendRow(textId(r, column));
@@ -503,6 +509,18 @@ void DatasetModel::buildCache(int column) const
             if (it != seen.end()) {
                 texts.appendRow(it->second);
                 continue;
+            }
+            if (plainDigits) {
+                const auto end = std::to_chars(digits, digits + sizeof digits, raw).ptr;
+                const std::string_view text(digits, size_t(end - digits));
+                if (checked < 64) {
+                    ++checked;
+                    plainDigits = text == utf8(format(value(r, column), column));
+                }
+                if (plainDigits) {
+                    texts.appendRow(texts.intern(text));
+                    continue;
+                }
             }
             const quint32 id = textId(r, column);
             if (seen.size() < 1000000)

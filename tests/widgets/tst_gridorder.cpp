@@ -166,6 +166,7 @@ void TestGridOrder::filtersAsThePlainWay_data()
     QTest::newRow("long text") << "zaktext" << "заявка 1";
     QTest::newRow("money") << "dengi" << "12,3";
     QTest::newRow("date") << "datazak" << "01.02";
+    QTest::newRow("number") << "id_zak" << "11";
 }
 
 // Typed a letter at a time (each one narrowing), then taken back, with a sort
