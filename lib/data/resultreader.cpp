@@ -339,16 +339,15 @@ bool readClientLibraryResult(QSqlQuery &query, QList<Field> &fields, std::vector
     return true;
 }
 
-bool readClientLibraryResult(QSqlQuery &query, QList<Field> &fields, RowStore &store, const ReadProgress &progress)
+namespace {
+
+// The rows still to come of a result, each into the store as it arrives.
+void storeRows(MYSQL_RES *res, QList<Field> &fields, RowStore &store, const ReadProgress &progress)
 {
-    MYSQL_RES *res = resultOf(query);
-    if (!res)
-        return false;
     std::vector<QMetaType> types;
     fieldsOf(res, fields, types);
     const std::vector<ColumnPlan> plan = planStore(types, mysql_fetch_fields(res), store);
     const int n = int(types.size());
-    mysql_data_seek(res, 0);
     qint64 rows = 0;
     while (MYSQL_ROW row = mysql_fetch_row(res)) {
         const unsigned long *lengths = mysql_fetch_lengths(res);
@@ -358,6 +357,17 @@ bool readClientLibraryResult(QSqlQuery &query, QList<Field> &fields, RowStore &s
         if (++rows % progressEvery == 0 && progress)
             progress(rows);
     }
+}
+
+} // namespace
+
+bool readClientLibraryResult(QSqlQuery &query, QList<Field> &fields, RowStore &store, const ReadProgress &progress)
+{
+    MYSQL_RES *res = resultOf(query);
+    if (!res)
+        return false;
+    mysql_data_seek(res, 0);
+    storeRows(res, fields, store, progress);
     return true;
 }
 
@@ -497,19 +507,7 @@ bool streamResult(Connection &connection, const QString &sql, QList<Field> &fiel
     QSqlError error;
     {
         Reading reading(connection, res);
-        std::vector<QMetaType> types;
-        fieldsOf(res, fields, types);
-        const std::vector<ColumnPlan> plan = planStore(types, mysql_fetch_fields(res), store);
-        const int n = int(types.size());
-        qint64 rows = 0;
-        while (MYSQL_ROW row = mysql_fetch_row(res)) {
-            const unsigned long *lengths = mysql_fetch_lengths(res);
-            store.beginRow();
-            for (int i = 0; i < n; ++i)
-                putCell(store, i, row[i], lengths[i], plan[size_t(i)]);
-            if (++rows % progressEvery == 0 && progress)
-                progress(rows);
-        }
+        storeRows(res, fields, store, progress);
         if (mysql_errno(link) != 0)
             error = errorOf(link);
     }

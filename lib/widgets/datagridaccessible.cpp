@@ -20,10 +20,21 @@ QRect globalRect(const QWidget *w, const QRect &local)
     return w->isVisible() ? QRect(w->mapToGlobal(local.topLeft()), local.size()) : QRect();
 }
 
+// An element with no object and no children of its own, whose text is read only.
+class AccessibleLeaf : public QAccessibleInterface {
+public:
+    QObject *object() const override { return nullptr; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString &) override {}
+};
+
 // One child of the grid's table: a data cell, a column title, a row marker
 // or the corner. It holds places, not data: the grid drops its children
 // whenever rows or columns change.
-class GridCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
+class GridCell : public AccessibleLeaf, public QAccessibleTableCellInterface {
 public:
     enum Kind { Cell, ColumnTitle, RowMarker, Corner };
 
@@ -36,13 +47,7 @@ public:
         const QAbstractItemModel *m = grid_->model();
         return (row_ < 0 || row_ < m->rowCount()) && (column_ < 0 || column_ < m->columnCount());
     }
-    QObject *object() const override { return nullptr; }
     QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(grid_); }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    void setText(QAccessible::Text, const QString &) override {}
 
     QString text(QAccessible::Text t) const override
     {
@@ -343,18 +348,12 @@ private:
 };
 
 // One footer cell: its text, and the title of the column it stands under.
-class FooterCell : public QAccessibleInterface {
+class FooterCell : public AccessibleLeaf {
 public:
     FooterCell(GridFooter *footer, int column) : footer_(footer), column_(column) {}
 
     bool isValid() const override { return footer_ && column_ < footer_->columnCount(); }
-    QObject *object() const override { return nullptr; }
     QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(footer_); }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    void setText(QAccessible::Text, const QString &) override {}
     QString text(QAccessible::Text t) const override
     {
         if (!isValid())

@@ -421,6 +421,17 @@ void DatasetModel::buildCache(int column) const
     const data::RowStore *store = field >= 0 && dataset_ ? &dataset_->store() : nullptr;
     const SK sk = store && field < store->columnCount() ? store->kind(field) : SK::Unset;
     const Kind kind = kinds_[size_t(column)];
+    // A row whose value is not in the store's compact form, or is NULL, needs
+    // no formatting of its own: true when it was appended here.
+    const auto appendedAsIs = [&](int r) {
+        if (!storedCompact(r, field))
+            texts.appendRow(textId(r, column));
+        else if (store->isNull(r, field))
+            texts.appendRow(texts.intern(std::string_view()));
+        else
+            return false;
+        return true;
+    };
 
     bool built = false;
     if (kind == Kind::Time && (sk == SK::DateTime || sk == SK::Date)) {
@@ -436,14 +447,8 @@ void DatasetModel::buildCache(int column) const
             built = true;
             int checked = 0;
             for (int r = 0; r < rows_ && built; ++r) {
-                if (!storedCompact(r, field)) {
-                    texts.appendRow(textId(r, column));
+                if (appendedAsIs(r))
                     continue;
-                }
-                if (store->isNull(r, field)) {
-                    texts.appendRow(texts.intern(std::string_view()));
-                    continue;
-                }
                 qint64 day = 0, ms = 0;
                 if (sk == SK::Date) {
                     day = store->int32(r, field);
@@ -488,14 +493,8 @@ void DatasetModel::buildCache(int column) const
         int checked = 0;
         char digits[24];
         for (int r = 0; r < rows_; ++r) {
-            if (!storedCompact(r, field)) {
-                texts.appendRow(textId(r, column));
+            if (appendedAsIs(r))
                 continue;
-            }
-            if (store->isNull(r, field)) {
-                texts.appendRow(texts.intern(std::string_view()));
-                continue;
-            }
             qint64 raw = 0;
             if (sk == SK::Int32)
                 raw = store->int32(r, field);

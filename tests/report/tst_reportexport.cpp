@@ -1,6 +1,7 @@
 #include "decimal.h"
 #include "report.h"
 #include "reporterror.h"
+#include "reportfixture.h"
 #include "testmain.h"
 #include "sheetgrid.h"
 #include "rtfexport.h"
@@ -16,20 +17,10 @@
 #include <QtTest>
 
 using namespace report;
+using reporttest::readAll;
+using reporttest::run;
 
 namespace {
-
-const QStringList requestFields{"id_zak", "stats", "datazak", "klient", "zaktext", "worker",
-                                "datawork", "rezult", "z_info", "dengi"};
-
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromUtf8(p.readAllStandardError()));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // The first sheet of a workbook as openpyxl or xlrd reads it.
 QJsonObject readSheet(const QString &path)
@@ -41,12 +32,6 @@ QJsonObject readSheet(const QString &path)
     return doc.object();
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 // The cells of a sheet by their text (first hit) and by row.
 struct Sheet {
@@ -94,30 +79,16 @@ private slots:
 private:
     void prepare(const QString &file);
     QTemporaryDir dir_;
-    std::unique_ptr<Report> report_;
-    std::vector<std::unique_ptr<RowsDataset>> datasets_;
+    std::unique_ptr<reporttest::RequestReport> requests_;
+    Report *report_ = nullptr;
 };
 
 void TestReportExport::initTestCase()
 {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    report_ = std::make_unique<Report>();
+    requests_ = std::make_unique<reporttest::RequestReport>();
+    report_ = requests_->report.get();
     dir_.setAutoRemove(qEnvironmentVariableIsEmpty("KEEP_EXPORTS"));
-    for (const char *name : {"DiapDataset", "KlientDBDataset", "SotruDBDataset", "Mainotchet"}) {
-        datasets_.push_back(std::make_unique<RowsDataset>(QString::fromLatin1(name), requestFields));
-        for (int i = 1; i <= 60; ++i)
-            datasets_.back()->addRow({i, QStringLiteral("Высокая"), QDateTime(QDate(2024, 2, i % 28 + 1), QTime(10, 30)),
-                                      QStringLiteral("ООО «Ромашка» №%1").arg(i),
-                                      QStringLiteral("Не печатает принтер, ёлки-палки"), QStringLiteral("Щукин Ё."),
-                                      QDateTime(QDate(2024, 3, 1), QTime(9, 0)), QStringLiteral("Заменён картридж"),
-                                      QStringLiteral("Выполнена"), QVariant::fromValue(data::Decimal(150050, 2))});
-        report_->addDataset(datasets_.back().get());
-    }
-    datasets_.push_back(std::make_unique<RowsDataset>(
-        QStringLiteral("OrgInfo"), QStringList{"nameorg", "kontaktorg", "telefon"},
-        std::vector<QVariantList>{{QStringLiteral("Сервисный центр «Тарвеск»"), QStringLiteral("Петрова Анна"),
-                                   QStringLiteral("+7 900 000-00-00")}}));
-    report_->addDataset(datasets_.back().get());
 }
 
 void TestReportExport::prepare(const QString &file)

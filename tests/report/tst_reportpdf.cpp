@@ -2,6 +2,7 @@
 #include "pdfexport.h"
 #include "report.h"
 #include "reporterror.h"
+#include "reportfixture.h"
 #include "testmain.h"
 
 #include <QProcess>
@@ -9,30 +10,8 @@
 #include <QtTest>
 
 using namespace report;
-
-namespace {
-
-const QStringList requestFields{"id_zak", "stats", "datazak", "klient", "zaktext", "worker",
-                                "datawork", "rezult", "z_info", "dengi"};
-
-// What an independent reader makes of a file.
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromUtf8(p.readAllStandardError()));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-} // namespace
+using reporttest::readAll;
+using reporttest::run;
 
 class TestReportPdf : public QObject {
     Q_OBJECT
@@ -46,36 +25,17 @@ private slots:
     void cancelledOrFailedExportKeepsOldFile();
 
 private:
-    void fillRequests(RowsDataset &ds, int count);
-
     QTemporaryDir dir_;
-    std::unique_ptr<Report> report_;
-    std::vector<std::unique_ptr<RowsDataset>> datasets_;
+    std::unique_ptr<reporttest::RequestReport> requests_;
+    Report *report_ = nullptr;
 };
 
-void TestReportPdf::fillRequests(RowsDataset &ds, int count)
-{
-    for (int i = 1; i <= count; ++i)
-        ds.addRow({i, QStringLiteral("Высокая"), QDateTime(QDate(2024, 2, i % 28 + 1), QTime(10, 30)),
-                   QStringLiteral("ООО «Ромашка» №%1").arg(i), QStringLiteral("Не печатает принтер, ёлки-палки"),
-                   QStringLiteral("Щукин Ё."), QDateTime(QDate(2024, 3, 1), QTime(9, 0)), QStringLiteral("Заменён картридж"),
-                   QStringLiteral("Выполнена"), QVariant::fromValue(data::Decimal(150050, 2))});
-}
 
 void TestReportPdf::initTestCase()
 {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    report_ = std::make_unique<Report>();
-    for (const char *name : {"DiapDataset", "KlientDBDataset", "SotruDBDataset", "Mainotchet"}) {
-        datasets_.push_back(std::make_unique<RowsDataset>(QString::fromLatin1(name), requestFields));
-        fillRequests(*datasets_.back(), 60);
-        report_->addDataset(datasets_.back().get());
-    }
-    datasets_.push_back(std::make_unique<RowsDataset>(
-        QStringLiteral("OrgInfo"), QStringList{"nameorg", "kontaktorg", "telefon"},
-        std::vector<QVariantList>{{QStringLiteral("Сервисный центр «Тарвеск»"), QStringLiteral("Петрова Анна"),
-                                   QStringLiteral("+7 900 000-00-00")}}));
-    report_->addDataset(datasets_.back().get());
+    requests_ = std::make_unique<reporttest::RequestReport>();
+    report_ = requests_->report.get();
 }
 
 void TestReportPdf::periodReportAsPdf()
