@@ -38,6 +38,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -197,6 +198,15 @@ void renderClient(const QString &clientFolder)
     signInWhenAsked();
     frmMain.ToolButton8Click();
     save(frmMain, QStringLiteral("main-signed-in"));
+    {
+        // The status bar as a long read of the register shows it.
+        QWidget *panel = frmMain.loadPanel();
+        if (auto *label = panel->findChild<QLabel *>())
+            label->setText(QStringLiteral("Чтение заявок: %L1…").arg(412000));
+        panel->show();
+        save(frmMain, QStringLiteral("main-long-open"));
+        panel->hide();
+    }
     TfrmAbout about(dm.UniMySql, &frmMain);
     save(about, QStringLiteral("about-signed-in"));
 
