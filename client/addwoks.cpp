@@ -6,6 +6,7 @@
 #include "engine.h"
 #include "handler.h"
 
+#include <QCloseEvent>
 #include <QDateTime>
 #include <QShowEvent>
 
@@ -39,9 +40,15 @@ TfrmAddWork::~TfrmAddWork() = default;
 void TfrmAddWork::FormCreate()
 {
     data::Query &q = DM.tarveskQuery;
-    q.setFieldValue(QStringLiteral("stats"), QStringLiteral("Средняя"));
-    q.setFieldValue(QStringLiteral("z_info"), QStringLiteral("Новая"));
-    q.setFieldValue(QStringLiteral("datazak"), QDateTime::currentDateTime());
+    q.setFieldDefault(QStringLiteral("stats"), QStringLiteral("Средняя"));
+    q.setFieldDefault(QStringLiteral("z_info"), QStringLiteral("Новая"));
+    q.setFieldDefault(QStringLiteral("datazak"), QDateTime::currentDateTime());
+}
+
+void TfrmAddWork::closeEvent(QCloseEvent *event)
+{
+    if (!leaveCardByCloseBox(this, DM.tarveskQuery))
+        event->ignore();
 }
 
 void TfrmAddWork::showEvent(QShowEvent *event)
@@ -54,7 +61,7 @@ void TfrmAddWork::showEvent(QShowEvent *event)
 void TfrmAddWork::FormShow()
 {
     if (DM.tarveskQuery.state() == data::DatasetState::Insert)
-        DM.tarveskQuery.setFieldValue(QStringLiteral("datazak"), QDateTime::currentDateTime());
+        DM.tarveskQuery.setFieldDefault(QStringLiteral("datazak"), QDateTime::currentDateTime());
 }
 
 void TfrmAddWork::btnokClick()

@@ -65,6 +65,11 @@ TDM::TDM(TfrmMain &frmMain, QObject *parent)
     for (auto signal : {&data::DataSource::currentRowChanged, &data::DataSource::rowChanged})
         connect(&TarveskSource, signal, this, [this] { followRegister(); });
     connect(&TarveskSource, &data::DataSource::reloaded, this, [this] { followRegister(); });
+    // A server that stopped answering is said in the status bar until it answers again.
+    connect(&UniMySql, &data::Connection::serverAnsweringChanged, this, [this](bool answering) {
+        if (UniMySql.isConnected())
+            frmMain_.setConnectionStatus(answering ? QStringLiteral("Подключен") : QStringLiteral("Сервер не отвечает"));
+    });
     labelFields();
 }
 

@@ -17,5 +17,10 @@ void writeControlsIntoRow(QWidget *dialog);
 // another desk. KeepEditing means the card must stay open.
 ui::PostOutcome postFromDialog(QWidget *dialog, data::Dataset &dataset);
 
+// A card's close box: what the user typed stays pending (the next move posts
+// it), a row nobody typed into is dropped at once. False when a control holds
+// a value the row refuses: the error is shown and the card must stay open.
+bool leaveCardByCloseBox(QWidget *dialog, data::Dataset &dataset);
+
 // A list's "Удалить": asks, and deletes the current row only on Yes.
 void confirmAndDelete(data::Dataset &dataset);

@@ -6,6 +6,7 @@
 #include "engine.h"
 #include "handler.h"
 
+#include <QCloseEvent>
 #include <QDateTime>
 #include <QShowEvent>
 
@@ -68,10 +69,16 @@ void TfrmZayavka::showEvent(QShowEvent *event)
         ui::runGuarded([this] { FormShow(); });
 }
 
+void TfrmZayavka::closeEvent(QCloseEvent *event)
+{
+    if (!leaveCardByCloseBox(this, DM.tarveskQuery))
+        event->ignore();
+}
+
 void TfrmZayavka::FormShow()
 {
     if (DM.tarveskQuery.state() == data::DatasetState::Insert)
-        DM.tarveskQuery.setFieldValue(QStringLiteral("datazak"), QDateTime::currentDateTime());
+        DM.tarveskQuery.setFieldDefault(QStringLiteral("datazak"), QDateTime::currentDateTime());
 }
 
 void TfrmZayavka::SpeedButton1Click()

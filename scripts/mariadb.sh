@@ -87,6 +87,19 @@ mariadb_stop() {
   kill -9 "$pid" 2>/dev/null || true
 }
 
+# mariadb_kill DIR: kills the server of DIR at once (SIGKILL), as a crash or a
+# power loss would, and waits until it is gone.
+mariadb_kill() {
+  local dir=$1 pid
+  pid=$(cat "$dir/mysqld.pid" 2>/dev/null) || return 0
+  kill -9 "$pid" 2>/dev/null || return 0
+  local i
+  for i in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+}
+
 # mariadb_running DIR: true when the server of DIR answers.
 mariadb_running() {
   local dir=$1

@@ -1,6 +1,9 @@
 #include "backgroundread.h"
 
+#include "clientlink.h"
 #include "resultreader.h"
+
+#include <QScopeGuard>
 
 #include <QThread>
 
@@ -14,7 +17,11 @@ BackgroundRead::BackgroundRead(ConnectionSettings settings, QString sql, QVarian
 BackgroundRead::~BackgroundRead()
 {
     if (thread_) {
-        stop_ = true;
+        {
+            const std::lock_guard lock(socketMutex_);
+            stop_ = true;
+            shutDownSocket(socket_);
+        }
         thread_->wait();
     }
 }
@@ -33,10 +40,27 @@ void BackgroundRead::run()
         Connection link;
         link.setSettings(settings_);
         link.open();
+        // Each statement's link is noted for the destructor, which may cut it
+        // off; the note goes before the link closes.
+        link.beforeStatement = [this, &link](const QString &) {
+            const std::lock_guard lock(socketMutex_);
+            if (stop_)
+                throw LoadCancelled();
+            socket_ = clientSocketOf(link);
+        };
+        const auto forgetSocket = [this] {
+            const std::lock_guard lock(socketMutex_);
+            socket_ = -1;
+        };
+        link.afterStatement = [forgetSocket](const QString &) { forgetSocket(); };
+        const auto forget = qScopeGuard(forgetSocket);
         readStatement(link, sql_, params_, fields_, rows_, [this](qint64) {
             if (stop_)
                 throw LoadCancelled();
         });
+    } catch (const ServerError &e) {
+        error_ = e.message();
+        serverSilent_ = isServerSilent(e.code());
     } catch (const Error &e) {
         error_ = e.message();
     } catch (const std::exception &e) {

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class QThread;
 
@@ -19,7 +20,8 @@ class BackgroundRead : public QObject {
     Q_OBJECT
 public:
     BackgroundRead(ConnectionSettings settings, QString sql, QVariantMap params, QObject *parent = nullptr);
-    // Stops a read still going and waits for its thread.
+    // Stops a read still going, cutting off a statement the server has not
+    // answered yet (a lock wait may last a day), and waits for its thread.
     ~BackgroundRead() override;
 
     void start();
@@ -27,6 +29,8 @@ public:
     // After finished(): the rows, or the message of the error that stopped the read.
     bool failed() const { return !error_.isEmpty(); }
     const QString &error() const { return error_; }
+    // The read failed because no server answered.
+    bool serverSilent() const { return serverSilent_; }
     QList<Field> &fields() { return fields_; }
     RowStore &rows() { return rows_; }
 
@@ -42,7 +46,10 @@ private:
     QList<Field> fields_;
     RowStore rows_;
     QString error_;
+    bool serverSilent_ = false;
     std::atomic<bool> stop_{false};
+    std::mutex socketMutex_;
+    long long socket_ = -1; // the worker's link while a statement may be on it
     std::unique_ptr<QThread> thread_;
 };
 

@@ -22,6 +22,12 @@ bool isLinkLost(int code)
     return code == 2006 || code == 2013;
 }
 
+bool isServerSilent(int code)
+{
+    // CR_CONNECTION_ERROR, CR_CONN_HOST_ERROR, CR_SERVER_LOST_EXTENDED
+    return isLinkLost(code) || code == 2002 || code == 2003 || code == 2055;
+}
+
 QString serverMessage(const QSqlError &error)
 {
     const QString db = error.databaseText().trimmed();
@@ -80,10 +86,13 @@ QSqlError Connection::connectLink()
     if (db.open()) {
         linkDropped_ = false;
         sinceLastStatement_.start();
+        setServerAnswering(true);
         return {};
     }
     const QSqlError err = db.lastError();
     db.close();
+    if (isServerSilent(err.nativeErrorCode().toInt()))
+        setServerAnswering(false);
     return err;
 }
 
@@ -109,6 +118,8 @@ void Connection::close()
 void Connection::raiseQueryError(const QSqlError &error)
 {
     const int code = error.nativeErrorCode().toInt();
+    if (isServerSilent(code))
+        setServerAnswering(false);
     if (isLinkLost(code)) {
         dropLink();
         report(ServerError(QStringLiteral("Связь с сервером прервана: %1").arg(serverMessage(error)), code));
@@ -154,9 +165,18 @@ void Connection::aboutToSend(const QString &sql)
     sinceLastStatement_.start();
 }
 
+void Connection::setServerAnswering(bool answering)
+{
+    if (answering_ == answering)
+        return;
+    answering_ = answering;
+    emit serverAnsweringChanged(answering);
+}
+
 void Connection::statementAccepted(const QString &sql)
 {
     sinceLastStatement_.start();
+    setServerAnswering(true);
     if (afterStatement)
         afterStatement(sql);
 }

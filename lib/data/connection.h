@@ -22,6 +22,8 @@ struct ConnectionSettings {
 
 // The link to the server broke (the server went away or restarted).
 bool isLinkLost(int serverErrorCode);
+// No server answered: the link broke, or connecting found nobody.
+bool isServerSilent(int serverErrorCode);
 
 // The one database connection of a program: its five settings, open/close,
 // and the error event that sees every error before it is raised.
@@ -103,9 +105,16 @@ public:
     // true on entry.
     std::function<void(const Error &, bool &raise)> onError;
 
+    // Whether the server answered last time: false once a statement or a
+    // connect found no server (here or on a link of a background read),
+    // true again at the next answer.
+    bool isServerAnswering() const { return answering_; }
+    void setServerAnswering(bool answering);
+
 signals:
     void aboutToClose();
     void opened();
+    void serverAnsweringChanged(bool answering);
 
 private:
     void closeIfChanged(bool changed);
@@ -122,6 +131,7 @@ private:
     bool reading_ = false;
     QElapsedTimer sinceLastStatement_;
     bool linkDropped_ = false; // lost, not closed: datasets stay open
+    bool answering_ = true;
 };
 
 // The server's text of a failed call: the server message where there is one.

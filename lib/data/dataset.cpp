@@ -4,6 +4,7 @@
 #include "decimal.h"
 #include "backgroundread.h"
 #include "resultreader.h"
+#include "zerodate.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -35,9 +36,12 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
-// Stored date-times are wall-clock values kept in UTC form; callers get them local.
+// Stored date-times are wall-clock values kept in UTC form; callers get them
+// local. A date no calendar has shows as empty.
 QVariant shownValue(const QVariant &v)
 {
+    if (v.metaType() == QMetaType::fromType<ZeroDate>())
+        return QVariant();
     if (v.typeId() == QMetaType::QDateTime) {
         const QDateTime dt = v.toDateTime();
         if (dt.timeSpec() == Qt::UTC)
@@ -71,6 +75,8 @@ QVariant wireValue(const QVariant &value)
     default:
         if (value.metaType() == QMetaType::fromType<Decimal>())
             return value.value<Decimal>().toString();
+        if (value.metaType() == QMetaType::fromType<ZeroDate>())
+            return value.value<ZeroDate>().text;
         return value;
     }
 }
@@ -252,6 +258,7 @@ void Dataset::refreshInBackground()
 void Dataset::backgroundReadFinished()
 {
     const std::unique_ptr<BackgroundRead> read = std::move(background_);
+    connection_.setServerAnswering(!read->serverSilent());
     if (read->failed()) {
         emit backgroundRefreshDone(false, read->error());
         return;
@@ -370,7 +377,7 @@ void Dataset::append()
     if (updateTable().isEmpty())
         fail(QStringLiteral("Cannot modify a read-only dataset"));
     endPendingChange();
-    insertInDoubt_ = QVariant();
+    insertInDoubt_.reset();
     pending_ = QVariantList(fields_.size());
     changedFields_.assign(size_t(fields_.size()), false);
     modified_ = false;
@@ -398,6 +405,19 @@ void Dataset::edit()
     changedFields_.assign(size_t(fields_.size()), false);
     modified_ = false;
     setState(DatasetState::Edit);
+}
+
+void Dataset::setFieldDefault(const QString &field, const QVariant &v)
+{
+    const bool typed = modified_;
+    setFieldValue(field, v);
+    modified_ = typed;
+}
+
+void Dataset::dropUntouched()
+{
+    if (isEditing() && !modified_)
+        cancel();
 }
 
 void Dataset::endPendingChange()
@@ -494,6 +514,8 @@ QString valueText(const QVariant &v)
 {
     if (v.isNull())
         return QStringLiteral("пусто");
+    if (v.metaType() == QMetaType::fromType<ZeroDate>())
+        return QStringLiteral("«%1»").arg(v.value<ZeroDate>().text);
     if (v.metaType() == QMetaType::fromType<Decimal>())
         return v.value<Decimal>().toString(QLocale().decimalPoint().front());
     if (v.typeId() == QMetaType::QDateTime)
@@ -517,7 +539,9 @@ QString Dataset::whereRow(const std::vector<bool> &compared, QVariantList &value
         if (!key.isEmpty() && !compared[size_t(f)])
             continue;
         terms << sameAs(fields_[f]);
-        values << wireValue(storedCell(current_, f));
+        // As the server holds it: a zero date stays one, and a date-time
+        // keeps its digits whatever the local clock makes of them.
+        values << wireValue(cell(current_, f));
     }
     return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND ")) + QStringLiteral(" LIMIT 1");
 }
@@ -527,23 +551,24 @@ QString Dataset::whereRow(const std::vector<bool> &compared, QVariantList &value
 std::optional<QVariantList> Dataset::readStoredRow(const QVariant &key) const
 {
     const QString keyName = keyField();
-    QSqlQuery q = keyName.isEmpty()
-                          ? connection_.exec(QStringLiteral("SELECT * FROM %1").arg(quoted(updateTable())))
-                          : connection_.exec(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?")
-                                                     .arg(quoted(updateTable()), quoted(keyName)),
-                                             {wireValue(key)});
     QList<Field> fields;
-    std::vector<QVariant> cells;
-    readResult(q, false, fields, cells);
-    const int rows = fields.isEmpty() ? 0 : int(cells.size() / size_t(fields.size()));
+    RowStore rows;
+    // Read as the rows are, so that a date the server keeps as text
+    // (ZeroDate) comes back as that text.
+    if (keyName.isEmpty())
+        readStatement(connection_, QStringLiteral("SELECT * FROM %1").arg(quoted(updateTable())), {}, fields, rows);
+    else
+        readStatement(connection_,
+                      QStringLiteral("SELECT * FROM %1 WHERE %2 = :key").arg(quoted(updateTable()), quoted(keyName)),
+                      {{QStringLiteral("key"), key}}, fields, rows);
     const int row = keyName.isEmpty() ? current_ : 0;
-    if (row < 0 || row >= rows)
+    if (row < 0 || row >= rows.rowCount())
         return std::nullopt;
     QVariantList out = QVariantList(fields_.size());
     for (int i = 0; i < fields.size(); ++i) {
         const int f = findField(fields[i].name);
         if (f >= 0)
-            out[f] = cells[size_t(row) * size_t(fields.size()) + size_t(i)];
+            out[f] = rows.value(row, i);
     }
     return out;
 }
@@ -583,16 +608,39 @@ void Dataset::finishPost(const QVariantList &row)
     emit rowChanged(at);
 }
 
+// The row of an insert in doubt, when it is this desk's: the row that holds
+// the key the insert reported and exactly the values it sent (compared as a
+// write compares them). After a crash the server may have handed the same key
+// to another desk's row; that one is not ours, and the insert was lost.
+std::optional<QVariantList> Dataset::readOwnInsert(const InsertInDoubt &insert) const
+{
+    QVariantList values{wireValue(insert.key)};
+    QStringList terms{quoted(keyField()) + QStringLiteral(" = ?")};
+    for (int f = 0; f < fields_.size(); ++f) {
+        if (!insert.sentFields[size_t(f)])
+            continue;
+        terms << sameAs(fields_[f]);
+        values << insert.sentValues[f];
+    }
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+                            .arg(quoted(updateTable()), terms.join(QStringLiteral(" AND ")));
+    QSqlQuery q = connection_.exec(sql, values);
+    if (!q.next() || q.value(0).toLongLong() != 1)
+        return std::nullopt;
+    return readStoredRow(insert.key);
+}
+
 // The insert and its commit are separate statements, so that a link lost on
 // the way leaves a known outcome: lost before the commit, the server rolls
-// the row back; lost during it, the row is looked up by the key the insert
-// reported before the next attempt inserts anything. A post is never stored twice.
+// the row back; lost during it, the row is looked up (readOwnInsert) before
+// the next attempt inserts anything. A post is never stored twice, and
+// never lands on another desk's row.
 void Dataset::postInsert()
 {
     const QString key = keyField();
-    if (!insertInDoubt_.isNull()) {
-        const std::optional<QVariantList> stored = readStoredRow(insertInDoubt_);
-        insertInDoubt_ = QVariant();
+    if (insertInDoubt_) {
+        const std::optional<QVariantList> stored = readOwnInsert(*insertInDoubt_);
+        insertInDoubt_.reset();
         if (stored) {
             finishInsertFoundStored(*stored);
             return;
@@ -631,14 +679,18 @@ void Dataset::postInsert()
     } catch (const ServerError &e) {
         if (!isLinkLost(e.code()) || id.isNull())
             throw;
-        insertInDoubt_ = id;
+        QVariantList sent(fields_.size());
+        for (int f = 0; f < fields_.size(); ++f)
+            if (changedFields_[size_t(f)])
+                sent[f] = wireValue(pending_[f]);
+        insertInDoubt_ = InsertInDoubt{id, changedFields_, sent};
         std::optional<QVariantList> stored;
         try {
-            stored = readStoredRow(id);
+            stored = readOwnInsert(*insertInDoubt_);
         } catch (const Error &) {
             throw e; // still unknown: the next post looks first
         }
-        insertInDoubt_ = QVariant();
+        insertInDoubt_.reset();
         if (!stored)
             throw;
         finishInsertFoundStored(*stored);
@@ -673,8 +725,16 @@ void Dataset::finishInsertFoundStored(const QVariantList &stored)
 // it was read. Both desks writing the same value is no clash.
 bool Dataset::isClash(int field, const QVariant &now) const
 {
-    return changedFields_[size_t(field)] && !sameValue(now, storedCell(current_, field))
+    return changedFields_[size_t(field)] && !sameValue(now, cell(current_, field))
            && !sameValue(now, pending_[field]);
+}
+
+bool Dataset::anyClash(const QVariantList &now) const
+{
+    for (int f = 0; f < fields_.size(); ++f)
+        if (isClash(f, now[f]))
+            return true;
+    return false;
 }
 
 // One UPDATE of the changed fields; false when it found no row.
@@ -711,11 +771,7 @@ void Dataset::postUpdate()
         const std::optional<QVariantList> now = readStoredRow(keyValue);
         if (!now)
             rowDeletedElsewhere();
-        bool clash = false;
-        for (int f = 0; f < fields_.size(); ++f)
-            if (isClash(f, (*now)[f]))
-                clash = true;
-        if (clash)
+        if (anyClash(*now))
             rowChangedElsewhere(*now);
         // Only fields this desk left alone moved on: take them and write again.
         for (int f = 0; f < fields_.size(); ++f) {
@@ -734,9 +790,12 @@ void Dataset::rowChangedElsewhere(const QVariantList &now)
 {
     QList<RowConflictError::FieldConflict> clashes;
     QStringList lines;
+    const bool clashed = anyClash(now);
     for (int f = 0; f < fields_.size(); ++f) {
         const QVariant read = storedCell(current_, f);
-        if (isClash(f, now[f])) {
+        // The row was missed although no field seems to differ: the fields
+        // this desk changes are the ones the write could not name the row by.
+        if (clashed ? isClash(f, now[f]) : changedFields_[size_t(f)]) {
             clashes.append({f, fieldLabel(f), read, shownValue(now[f]), pending_[f]});
             lines << QStringLiteral("«%1»: сейчас %2, у вас %3").arg(fieldLabel(f), valueText(now[f]), valueText(pending_[f]));
         }
@@ -779,7 +838,7 @@ void Dataset::cancel()
     if (!isEditing())
         return;
     const DatasetState was = state_;
-    insertInDoubt_ = QVariant();
+    insertInDoubt_.reset();
     pending_.clear();
     modified_ = false;
     setState(DatasetState::Browse);

@@ -138,6 +138,10 @@ public:
     // Changes the pending row; raises unless editing or inserting.
     void setFieldValue(const QString &field, const QVariant &value);
     void setFieldValue(int field, const QVariant &value);
+    // A value a window fills in for the user (a new row's date): it is
+    // written with the row, but alone does not make the row worth posting.
+    void setFieldDefault(const QString &field, const QVariant &value);
+    // True once the user changed a field of the pending row.
     bool modified() const { return modified_; }
 
     void append();
@@ -156,6 +160,8 @@ public:
     void remove();
     // Ends a pending change: posts when a field was changed, drops otherwise.
     void endPendingChange();
+    // Drops a pending row nobody typed into; a changed one stays pending.
+    void dropUntouched();
 
 signals:
     void stateChanged(data::DatasetState state);
@@ -197,8 +203,11 @@ private:
     void postUpdate();
     bool sendUpdate();
     bool isClash(int field, const QVariant &now) const;
+    bool anyClash(const QVariantList &now) const;
     QString whereRow(const std::vector<bool> &compared, QVariantList &values) const;
     std::optional<QVariantList> readStoredRow(const QVariant &key) const;
+    struct InsertInDoubt;
+    std::optional<QVariantList> readOwnInsert(const InsertInDoubt &insert) const;
     QVariantList readBack(const QVariantList &written, const QVariant &key) const;
     [[noreturn]] void rowChangedElsewhere(const QVariantList &now);
     [[noreturn]] void rowDeletedElsewhere();
@@ -224,7 +233,13 @@ private:
     std::unique_ptr<BackgroundRead> background_;
     quint64 rowsGeneration_ = 0;     // counts every change of the stored rows
     quint64 backgroundSince_ = 0;    // the generation a background read started from
-    QVariant insertInDoubt_;         // key of an insert whose commit went unanswered
+    // An insert whose commit went unanswered: the key it reported and what it sent.
+    struct InsertInDoubt {
+        QVariant key;
+        std::vector<bool> sentFields;
+        QVariantList sentValues; // as they went over the wire
+    };
+    std::optional<InsertInDoubt> insertInDoubt_;
 };
 
 // A whole table, ordered by one column; changes go to the table by its

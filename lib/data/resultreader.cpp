@@ -1,4 +1,6 @@
 #include "resultreader.h"
+#include "zerodate.h"
+#include "clientlink.h"
 
 #include "decimal.h"
 #include "rowstore.h"
@@ -73,11 +75,15 @@ int digits(const char *p, int n)
     return v;
 }
 
+// A date no calendar has, kept as the server's text (see ZeroDate).
+QVariant zeroDateOf(const char *p, unsigned long n)
+{
+    return QVariant::fromValue(ZeroDate{QString::fromLatin1(p, qsizetype(n))});
+}
+
 // The one form a date-time takes in the rows, whichever reader built it.
 QVariant storedDateTime(const QDate &date, const QTime &time)
 {
-    if (!date.isValid())
-        return QVariant(); // the zero date
     return QDateTime(date, time.isValid() ? time : QTime(0, 0), Qt::UTC);
 }
 
@@ -87,6 +93,8 @@ QVariant dateTimeOf(const char *p, unsigned long n)
     if (n < 19)
         return QVariant();
     const QDate date(digits(p, 4), digits(p + 5, 2), digits(p + 8, 2));
+    if (!date.isValid())
+        return zeroDateOf(p, n);
     int ms = 0;
     if (n > 20) {
         const int shown = int(qMin<unsigned long>(3, n - 20));
@@ -119,7 +127,7 @@ QVariant valueOf(const char *p, unsigned long n, QMetaType type)
         return dateTimeOf(p, n);
     case QMetaType::QDate: {
         const QDate d = n >= 10 ? QDate(digits(p, 4), digits(p + 5, 2), digits(p + 8, 2)) : QDate();
-        return d.isValid() ? QVariant(d) : QVariant();
+        return d.isValid() ? QVariant(d) : zeroDateOf(p, n);
     }
     case QMetaType::QByteArray:
         return QByteArray(p, qsizetype(n));
@@ -214,7 +222,7 @@ inline void putCell(RowStore &store, int column, const char *p, unsigned long n,
     case RowStore::Kind::DateTime: {
         const int y = n >= 19 ? digits(p, 4) : 0, m = n >= 19 ? digits(p + 5, 2) : 0, d = n >= 19 ? digits(p + 8, 2) : 0;
         if (!QDate::isValid(y, m, d)) {
-            store.putNull(column); // the zero date
+            store.putValue(column, zeroDateOf(p, n));
             return;
         }
         int ms = 0;
@@ -230,7 +238,7 @@ inline void putCell(RowStore &store, int column, const char *p, unsigned long n,
     case RowStore::Kind::Date: {
         const int y = n >= 10 ? digits(p, 4) : 0, m = n >= 10 ? digits(p + 5, 2) : 0, d = n >= 10 ? digits(p + 8, 2) : 0;
         if (!QDate::isValid(y, m, d)) {
-            store.putNull(column);
+            store.putValue(column, zeroDateOf(p, n));
             return;
         }
         store.putInt32(column, qint32(QDate(y, m, d).toJulianDay()));
@@ -405,10 +413,13 @@ void readPortablyInto(QSqlQuery &query, QList<Field> &fields, Row beginRow, Put 
                     d = QVariant::fromValue(d.value<Decimal>().rescaled(qMax(d.value<Decimal>().scale(), fields[i].scale)));
                 put(i, std::move(d));
             } else if (v.typeId() == QMetaType::QDateTime) {
+                // The driver turns a date no calendar has into an invalid
+                // value and keeps no text: the zero date is the likely one.
                 const QDateTime dt = v.toDateTime();
-                put(i, storedDateTime(dt.date(), dt.time()));
+                put(i, dt.date().isValid() ? storedDateTime(dt.date(), dt.time())
+                                           : QVariant::fromValue(ZeroDate{QStringLiteral("0000-00-00 00:00:00")}));
             } else if (v.typeId() == QMetaType::QDate) {
-                put(i, v.toDate().isValid() ? v : QVariant());
+                put(i, v.toDate().isValid() ? v : QVariant::fromValue(ZeroDate{QStringLiteral("0000-00-00")}));
             } else {
                 put(i, v);
             }
@@ -455,16 +466,6 @@ void readResult(QSqlQuery &query, bool plainText, QList<Field> &fields, RowStore
 
 namespace {
 
-// The driver's own link to the server, when it is the client library's.
-MYSQL *linkOf(Connection &connection)
-{
-    QSqlDatabase db = connection.database();
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0)
-        return nullptr;
-    return *static_cast<MYSQL *const *>(handle.constData());
-}
-
 QSqlError errorOf(MYSQL *link)
 {
     return QSqlError(QString(), QString::fromUtf8(mysql_error(link)), QSqlError::StatementError,
@@ -479,10 +480,13 @@ bool streamResult(Connection &connection, const QString &sql, QList<Field> &fiel
     if (!clientLibraryMatchesDriver())
         return false;
     connection.open();
-    MYSQL *link = linkOf(connection);
-    if (!link)
+    if (!clientLinkOf(connection))
         return false;
     connection.aboutToSend(sql);
+    // Only now: the link check may have connected again and freed the old handle.
+    MYSQL *link = clientLinkOf(connection);
+    if (!link)
+        connection.report(DataError(QStringLiteral("Нет связи с сервером базы данных")));
     const QByteArray text = sql.toUtf8();
     if (mysql_real_query(link, text.constData(), (unsigned long)text.size()) != 0)
         connection.raiseQueryError(errorOf(link));

@@ -1,40 +1,20 @@
 #include "versions.h"
 
+#include "clientlink.h"
 #include "connection.h"
-
-#include <QSqlDriver>
-
-#include <mysql.h>
 
 namespace data {
 
-namespace {
-
-// The client library's own handle of the open connection, if the driver has one.
-MYSQL *handleOf(Connection &connection)
-{
-    if (!connection.isOpen())
-        return nullptr;
-    const QSqlDriver *driver = connection.database().driver();
-    const QVariant handle = driver ? driver->handle() : QVariant();
-    // MYSQL is a typedef of st_mysql; the driver registers the pointer by either name.
-    if (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0)
-        return nullptr;
-    return *static_cast<MYSQL *const *>(handle.constData());
-}
-
-} // namespace
-
 QString clientVersion(Connection &connection)
 {
-    if (!handleOf(connection))
+    if (!clientLinkOf(connection))
         return {};
     return QString::fromLatin1(mysql_get_client_info());
 }
 
 QString serverVersion(Connection &connection)
 {
-    MYSQL *mysql = handleOf(connection);
+    MYSQL *mysql = clientLinkOf(connection);
     if (!mysql)
         return {};
     // The library reads the handshake's version text into major * 10000 +

@@ -53,6 +53,9 @@ private slots:
     void anotherClientOnEditRenamesTheRequest();
     void cancelNewAndEdited();
     void addThenClickAnotherRow();
+    void untouchedNewRequestIsNeverStored_data();
+    void untouchedNewRequestIsNeverStored();
+    void typedCardClosedByItsCloseBoxStaysPending();
     void twoCardsOnOnePendingRow();
     void editOnEmptyRegisterAdds();
     void refusedInputKeepsTheCardOpen_data();
@@ -253,6 +256,66 @@ void TestRequests::addThenClickAnotherRow()
     QVERIFY(!card->isVisible());
     QCOMPARE(storedRow(1, {"zaktext"}).value(0).toString(), QStringLiteral("old"));
     QVERIFY(storedRow(1, {"stats"}).value(0).isNull());
+}
+
+// The date a new card fills in is not the user's typing: whichever way the
+// row is left, nothing is stored, and the register browses again at once
+// (so the minute's refresh goes on).
+void TestRequests::untouchedNewRequestIsNeverStored_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("leaving");
+    for (const QString role : {QStringLiteral("Сотрудник"), QStringLiteral("Пользователь")})
+        for (const char *leaving : {"close box", "another row", "another range", "connect again"})
+            QTest::newRow(qPrintable(role + ", " + leaving)) << role << QString(leaving);
+}
+
+void TestRequests::untouchedNewRequestIsNeverStored()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, leaving);
+    rootConnection("tarvesk")->exec("insert into worktarvesk (datazak, zaktext) values (now(), 'old')");
+    f->signIn(QStringLiteral("Петров"), role);
+    data::Query &q = f->dm->tarveskQuery;
+    f->frmMain->btnAddz->trigger();
+    QWidget *card = role == "Пользователь" ? static_cast<QWidget *>(theOpenDialog<TfrmAddWork>())
+                                            : static_cast<QWidget *>(theOpenDialog<TfrmZayavka>());
+    QVERIFY(card);
+    QCOMPARE(q.state(), data::DatasetState::Insert);
+    QVERIFY(!q.fieldValue("datazak").isNull()); // filled in by the card
+
+    MessageRecorder boxes;
+    if (leaving == "close box") {
+        card->close();
+        QCOMPARE(q.state(), data::DatasetState::Browse);
+    } else if (leaving == "another row") {
+        q.setCurrentRow(0);
+    } else if (leaving == "another range") {
+        f->frmMain->openRange(f->frmMain->rangeStart().addMonths(-1), f->frmMain->rangeEnd());
+    } else {
+        f->connect(signInAs(QStringLiteral("Петров"), QStringLiteral("pw")));
+    }
+    QCOMPARE(q.state(), data::DatasetState::Browse);
+    QVERIFY2(boxes.messages().isEmpty(), qPrintable(boxes.texts().join('\n')));
+    QCOMPARE(scalar("select count(*) from tarvesk.worktarvesk").toInt(), 1);
+    q.setCurrentRow(0);
+    QCOMPARE(scalar("select count(*) from tarvesk.worktarvesk").toInt(), 1);
+}
+
+void TestRequests::typedCardClosedByItsCloseBoxStaysPending()
+{
+    rootConnection("tarvesk")->exec("insert into worktarvesk (datazak, zaktext) values (now(), 'old')");
+    f->signIn(QStringLiteral("Петров"), QStringLiteral("Сотрудник"));
+    data::Query &q = f->dm->tarveskQuery;
+    f->frmMain->btnAddz->trigger();
+    auto *card = theOpenDialog<TfrmZayavka>();
+    typeInto(card->form()->DBMemo1, "набрано");
+    card->close();
+    QCOMPARE(q.state(), data::DatasetState::Insert);
+    QCOMPARE(q.fieldText("zaktext"), QStringLiteral("набрано"));
+    QCOMPARE(scalar("select count(*) from tarvesk.worktarvesk").toInt(), 1);
+    q.setCurrentRow(0);
+    QCOMPARE(scalar("select count(*) from tarvesk.worktarvesk where zaktext = 'набрано'").toInt(), 1);
 }
 
 void TestRequests::twoCardsOnOnePendingRow()

@@ -11,6 +11,7 @@
 #include "worker.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -27,6 +28,8 @@ private slots:
     void cardSurvivesAStoppedServer();
     void restartBetweenCommandsIsSilent();
     void refreshWhileTheServerIsDown();
+    void statusBarSaysWhenTheServerIsSilent_data();
+    void statusBarSaysWhenTheServerIsSilent();
 
 private:
     std::unique_ptr<PrivateServer> server_;
@@ -128,6 +131,48 @@ void TestServerFaults::refreshWhileTheServerIsDown()
              qPrintable(boxes.texts().first()));
     QCOMPARE(q.rowCount(), 1);
     QCOMPARE(q.fieldText("zaktext"), QStringLiteral("было"));
+}
+
+// The minute's refresh or any command that finds no server says so in the
+// status bar, and the next answer says "Подключен" again.
+void TestServerFaults::statusBarSaysWhenTheServerIsSilent_data()
+{
+    QTest::addColumn<bool>("byCommand");
+    QTest::newRow("the minute's refresh") << false;
+    QTest::newRow("a command") << true;
+}
+
+void TestServerFaults::statusBarSaysWhenTheServerIsSilent()
+{
+    QFETCH(bool, byCommand);
+    auto *status = f->frmMain->findChild<QLabel *>("StatusPanel0");
+    QVERIFY(status);
+    QCOMPARE(status->text(), QStringLiteral("Подключен"));
+    data::Query &q = f->dm->tarveskQuery;
+    QSignalSpy done(&q, &data::Dataset::backgroundRefreshDone);
+    MessageRecorder boxes;
+    server_->stop();
+    if (byCommand) {
+        f->frmMain->D1->trigger(); // "Высокая"
+        QCOMPARE(boxes.messages().size(), 1);
+    } else {
+        f->frmMain->refreshRegister(false);
+        QVERIFY(done.wait(20000));
+        QVERIFY(boxes.messages().isEmpty());
+    }
+    QCOMPARE(status->text(), QStringLiteral("Сервер не отвечает"));
+
+    server_->start();
+    if (byCommand) {
+        f->frmMain->D1->trigger();
+        QCOMPARE(scalar("select stats from tarvesk.worktarvesk").toString(), QStringLiteral("Высокая"));
+    } else {
+        done.clear();
+        f->frmMain->refreshRegister(false);
+        QVERIFY(done.wait(20000));
+        QCOMPARE(done.first().at(0).toBool(), true);
+    }
+    QCOMPARE(status->text(), QStringLiteral("Подключен"));
 }
 
 TARVESK_TEST_MAIN(TestServerFaults)

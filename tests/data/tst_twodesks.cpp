@@ -51,6 +51,8 @@ private slots:
     void readBackLostAfterInsert();
     void commitLinkLost_data();
     void commitLinkLost();
+    void datesAsTheServerHoldsThem_data();
+    void datesAsTheServerHoldsThem();
 
 private:
     std::unique_ptr<data::Connection> deskA;
@@ -310,6 +312,54 @@ void TestTwoDesks::commitLinkLost()
     QCOMPARE(testsupport::scalar("select coalesce(telefon, '') from tarvesk.klients where name_kli = 'Бета'").toString(),
              phone);
     QCOMPARE(clients->fieldText("telefon"), phone);
+}
+
+// Dates older data holds that no calendar has (the zero date, a zero month),
+// and a time the local clock skips (run under Europe/Berlin): the row is
+// found by them as the server holds them, and a clash with another desk
+// names the field.
+void TestTwoDesks::datesAsTheServerHoldsThem_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("otherDeskChangesIt");
+    for (const char *stored : {"0000-00-00 00:00:00", "2024-00-15 10:00:00", "2024-03-31 02:30:00"}) {
+        QTest::newRow(stored) << QString(stored) << false;
+        QTest::newRow(qPrintable(QString(stored) + ", changed by another desk")) << QString(stored) << true;
+    }
+}
+
+void TestTwoDesks::datesAsTheServerHoldsThem()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, otherDeskChangesIt);
+    deskB->exec("update worktarvesk set datawork = ?", {stored});
+    QCOMPARE(testsupport::scalar("select cast(datawork as char) from tarvesk.worktarvesk").toString(), stored);
+
+    auto requests = openOn(*deskA, "worktarvesk");
+    requests->edit();
+    const QDateTime mine(QDate(2024, 5, 2), QTime(10, 0));
+    requests->setFieldValue("datawork", mine);
+    requests->setFieldValue("rezult", "сделано");
+    if (otherDeskChangesIt)
+        deskB->exec("update worktarvesk set datawork = '2024-05-03 12:00:00'");
+
+    if (!otherDeskChangesIt) {
+        requests->post();
+        QCOMPARE(testsupport::scalar("select cast(datawork as char) from tarvesk.worktarvesk").toString(),
+                 QStringLiteral("2024-05-02 10:00:00"));
+        return;
+    }
+    try {
+        requests->post();
+        QFAIL("a write another desk overtook was reported as saved");
+    } catch (const RowConflictError &e) {
+        QCOMPARE(e.fields().size(), 1);
+        QCOMPARE(e.fields().first().field, requests->fieldIndex("datawork"));
+    }
+    // "Записать мои": the row is found by what is stored now.
+    requests->post();
+    QCOMPARE(testsupport::scalar("select cast(datawork as char) from tarvesk.worktarvesk").toString(),
+             QStringLiteral("2024-05-02 10:00:00"));
 }
 
 TARVESK_TEST_MAIN(TestTwoDesks)

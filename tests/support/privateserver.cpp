@@ -62,4 +62,9 @@ void PrivateServer::stop()
     QVERIFY2(run(QStringLiteral("mariadb_stop"), {dir_.path()}), "the server did not stop");
 }
 
+void PrivateServer::kill()
+{
+    QVERIFY2(run(QStringLiteral("mariadb_kill"), {dir_.path()}), "the server was not killed");
+}
+
 } // namespace testsupport

@@ -15,6 +15,8 @@ public:
     bool isValid() const { return port_ != 0; }
     int port() const { return port_; }
     void stop();
+    // Kills the server at once (SIGKILL): what it had not committed is lost.
+    void kill();
     void start();
 
 private:
