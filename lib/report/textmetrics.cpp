@@ -75,7 +75,7 @@ QList<TextLine> TextMetrics::breakLines(const QString &text, quint16 style, doub
         qsizetype end = text.indexOf(u'\n', start);
         if (end < 0)
             end = text.size();
-        breakParagraph(text, start, end, e, s.wordWrap ? width : -1, place);
+        breakParagraph(text, start, end, e, s.wordWrap ? width : -1, 2 * s.gapX, place);
         start = end + 1;
     }
     return lines;
@@ -97,12 +97,14 @@ double TextMetrics::advance(const QString &text, qsizetype from, qsizetype to, E
 }
 
 // Greedy, by words: a line ends at the last space (dropped there) or hyphen
-// before the word that does not fit. A word is broken inside, between its
-// letters, only when it alone is wider than the line. A width < 0 never wraps.
+// before the word that does not fit. A word alone on its line may take the
+// box's gaps as well; it is broken inside, between its letters, only when it
+// is wider than the whole box. A width < 0 never wraps.
 void TextMetrics::breakParagraph(const QString &text, qsizetype start, qsizetype end, Entry &e, double width,
-                                 const Place &place)
+                                 double gaps, const Place &place)
 {
     const auto fits = [width](double w) { return w <= width + 0.01; };
+    const auto fitsBox = [width, gaps](double w) { return w <= width + gaps + 0.01; };
     qsizetype stop = end; // trailing spaces take no room
     while (stop > start && isBreakSpace(text.at(stop - 1)))
         --stop;
@@ -142,7 +144,7 @@ void TextMetrics::breakParagraph(const QString &text, qsizetype start, qsizetype
         lineWidth = lineStart == i ? gap + word : word;
         lineEnd = wordEnd;
         empty = false;
-        if (!fits(lineWidth)) {
+        if (!fitsBox(lineWidth)) {
             // Alone wider than the line: whole letters (with their marks) as many as fit.
             QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, text.constData() + wordStart, wordEnd - wordStart);
             qsizetype from = wordStart;

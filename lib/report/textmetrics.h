@@ -28,8 +28,8 @@ public:
 
     // The lines of `text` in a box `width` wide (gaps already taken off),
     // broken at spaces and hyphens when the style wraps (inside a word only
-    // when it alone is wider than the box), and at line breaks; each line
-    // placed by the style's alignment.
+    // when it alone is wider than the box, gaps included), and at line
+    // breaks; each line placed by the style's alignment.
     QList<TextLine> breakLines(const QString &text, quint16 style, double width);
 
 private:
@@ -43,7 +43,8 @@ private:
     // scripts, by the font's own layout otherwise.
     double advance(const QString &text, qsizetype from, qsizetype to, Entry &e);
     using Place = std::function<void(qsizetype start, qsizetype length, double advance)>;
-    void breakParagraph(const QString &text, qsizetype start, qsizetype end, Entry &e, double width, const Place &place);
+    void breakParagraph(const QString &text, qsizetype start, qsizetype end, Entry &e, double width, double gaps,
+                        const Place &place);
 
     const std::vector<ItemStyle> &styles_;
     std::vector<Entry> entries_;

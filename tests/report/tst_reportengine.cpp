@@ -81,6 +81,7 @@ private slots:
     void rowEndingAtPageBottomStaysAndNextMoves();
     void wrappedLinesFitTheirBox_data();
     void wrappedLinesFitTheirBox();
+    void wordsThatFitTheirColumnStayWhole();
     void bandTallerThanPageIsSplitNotLost();
     void emptyDatasetHasNoFooter();
     void sumIsExact_data();
@@ -327,6 +328,35 @@ void TestReportEngine::wrappedLinesFitTheirBox()
     }
     QCOMPARE(words, QString(text).remove(u' ').remove(u'\n'));
     QVERIFY(box->rect.height() >= lines * fm.height());
+}
+
+void TestReportEngine::wordsThatFitTheirColumnStayWhole()
+{
+    RowsDataset executed(QStringLiteral("SotruDBDataset"),
+                         {"datawork", "datazak", "klient", "zaktext", "rezult", "z_info", "dengi"});
+    const QStringList statuses{"Новая", "В работе", "Выполнена"};
+    for (const QString &status : statuses)
+        executed.addRow({QDate(2024, 3, 1), QDate(2024, 2, 1), QStringLiteral("ООО «АгроПромИнвест»"),
+                         QStringLiteral("Заявка"), QStringLiteral("Заменён картридж и ролик подачи по договору №3 от марта"), status,
+                         QVariant::fromValue(money("150.00"))});
+    report_->addDataset(&executed);
+    QVERIFY(report_->loadFromFile(QStringLiteral(REPORTS_DIR "/worker.fr3")));
+    report_->prepare();
+    const PreparedReport &r = report_->prepared();
+    for (const QString &status : statuses)
+        QCOMPARE(findText(r, status).item->lines.size(), qsizetype(1));
+    // Broken at spaces only: the quotes and the number stay with their words.
+    for (const QString &text : {QStringLiteral("ООО «АгроПромИнвест»"),
+                                QStringLiteral("Заменён картридж и ролик подачи по договору №3 от марта")}) {
+        const DrawItem *cell = findText(r, text).item;
+        QVERIFY(cell);
+        QStringList lines;
+        for (const TextLine &l : cell->lines)
+            lines << cell->line(l).toString();
+        QVERIFY(lines.size() > 1);
+        QCOMPARE(lines.join(u' '), text);
+    }
+    report_.reset();
 }
 
 void TestReportEngine::bandTallerThanPageIsSplitNotLost()
