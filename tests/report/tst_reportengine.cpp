@@ -1,4 +1,5 @@
 #include "decimal.h"
+#include "pagepainter.h"
 #include "report.h"
 #include "textmetrics.h"
 #include "reporterror.h"
@@ -6,6 +7,8 @@
 #include "testmain.h"
 
 #include <QBuffer>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -83,6 +86,7 @@ private slots:
     void wrappedLinesFitTheirBox();
     void wordsThatFitTheirColumnStayWhole();
     void bandTallerThanPageIsSplitNotLost();
+    void linesBeyondTheirBoxAreCutAtItsEdge();
     void emptyDatasetHasNoFooter();
     void sumIsExact_data();
     void sumIsExact();
@@ -408,6 +412,40 @@ void TestReportEngine::bandTallerThanPageIsSplitNotLost()
     QCOMPARE(shown, words);
     QCOMPARE(shownWrapped, wrapped);
     QVERIFY(findText(r, QStringLiteral("После")).page >= 2);
+}
+
+void TestReportEngine::linesBeyondTheirBoxAreCutAtItsEdge()
+{
+    // A box of one line's height holding three, centred: what does not fit
+    // must not reach the rows above and below it.
+    PreparedReport r;
+    ItemStyle style;
+    style.fontName = QStringLiteral("Arial");
+    style.fontPixels = 15;
+    style.vAlign = quint8(VAlign::Center);
+    r.styles.push_back(style);
+    PreparedPage page;
+    page.size = QSizeF(200, 100);
+    DrawItem item;
+    item.rect = QRectF(10, 40, 180, 20);
+    item.text = QStringLiteral("Первая\nВторая\nТретья");
+    item.lines = TextMetrics(r.styles).breakLines(item.text, 0, 176);
+    QCOMPARE(item.lines.size(), qsizetype(3));
+    page.items.push_back(item);
+    r.pages.push_back(page);
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PagePainter(r).paint(painter, 0);
+    painter.end();
+    int inside = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 160) {
+                QVERIFY2(y >= 40 && y < 60, qPrintable(QStringLiteral("ink at %1, %2").arg(x).arg(y)));
+                ++inside;
+            }
+    QVERIFY(inside > 0);
 }
 
 void TestReportEngine::emptyDatasetHasNoFooter()
