@@ -84,6 +84,7 @@ private slots:
     void rowEndingAtPageBottomStaysAndNextMoves();
     void wrappedLinesFitTheirBox_data();
     void wrappedLinesFitTheirBox();
+    void wordsThatFitTheirColumnStayWhole_data();
     void wordsThatFitTheirColumnStayWhole();
     void bandTallerThanPageIsSplitNotLost();
     void linesBeyondTheirBoxAreCutAtItsEdge();
@@ -334,24 +335,35 @@ void TestReportEngine::wrappedLinesFitTheirBox()
     QVERIFY(box->rect.height() >= lines * fm.height());
 }
 
+void TestReportEngine::wordsThatFitTheirColumnStayWhole_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("dataset");
+    QTest::newRow("employee report") << "worker.fr3" << "SotruDBDataset";
+    QTest::newRow("register printout") << "view.fr3" << "Mainotchet";
+}
+
 void TestReportEngine::wordsThatFitTheirColumnStayWhole()
 {
-    RowsDataset executed(QStringLiteral("SotruDBDataset"),
-                         {"datawork", "datazak", "klient", "zaktext", "rezult", "z_info", "dengi"});
+    QFETCH(QString, file);
+    QFETCH(QString, dataset);
+    RowsDataset requests(dataset, {"id_zak", "stats", "datazak", "klient", "zaktext", "worker", "datawork", "rezult",
+                                   "z_info", "dengi"});
+    RowsDataset org(QStringLiteral("OrgInfo"), {"nameorg", "kontaktorg", "telefon"});
     const QStringList statuses{"Новая", "В работе", "Выполнена"};
+    const QString task = QStringLiteral("Заменён картридж и ролик подачи по договору «№3» от марта, проверена печать");
     for (const QString &status : statuses)
-        executed.addRow({QDate(2024, 3, 1), QDate(2024, 2, 1), QStringLiteral("ООО «АгроПромИнвест»"),
-                         QStringLiteral("Заявка"), QStringLiteral("Заменён картридж и ролик подачи по договору №3 от марта"), status,
-                         QVariant::fromValue(money("150.00"))});
-    report_->addDataset(&executed);
-    QVERIFY(report_->loadFromFile(QStringLiteral(REPORTS_DIR "/worker.fr3")));
+        requests.addRow({1, QStringLiteral("Высокая"), QDate(2024, 2, 1), QStringLiteral("ООО «АгроПромИнвест» №3"), task,
+                         QStringLiteral("Иванов"), QDate(2024, 3, 1), task, status, QVariant::fromValue(money("150.00"))});
+    report_->addDataset(&requests);
+    report_->addDataset(&org);
+    QVERIFY(report_->loadFromFile(QStringLiteral(REPORTS_DIR "/") + file));
     report_->prepare();
     const PreparedReport &r = report_->prepared();
     for (const QString &status : statuses)
         QCOMPARE(findText(r, status).item->lines.size(), qsizetype(1));
     // Broken at spaces only: the quotes and the number stay with their words.
-    for (const QString &text : {QStringLiteral("ООО «АгроПромИнвест»"),
-                                QStringLiteral("Заменён картридж и ролик подачи по договору №3 от марта")}) {
+    for (const QString &text : {QStringLiteral("ООО «АгроПромИнвест» №3"), task}) {
         const DrawItem *cell = findText(r, text).item;
         QVERIFY(cell);
         QStringList lines;
