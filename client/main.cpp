@@ -558,6 +558,7 @@ void TfrmMain::btnDiaClick()
 void TfrmMain::btnPrintClick()
 {
     loadReportTemplate(*DM, *this, QStringLiteral("view.fr3"));
+    leaveOutHiddenColumns(*DM, DM->MainDataset);
     showReport(*DM, this);
 }
 

@@ -1,6 +1,7 @@
 #include "reportdatasets.h"
 
 #include "dataset.h"
+#include "decimal.h"
 
 void DatasetReportSource::open()
 {
@@ -26,6 +27,12 @@ QVariant DatasetReportSource::value(int row, int field) const
     return dataset_.value(row, field);
 }
 
+int DatasetReportSource::fieldScale(int field) const
+{
+    const data::Field f = dataset_.fields().value(field);
+    return f.type == QMetaType::fromType<data::Decimal>() ? f.scale : 0;
+}
+
 void ShownRowsReportSource::open()
 {
     DatasetReportSource::open();
@@ -40,4 +47,14 @@ QVariant ShownRowsReportSource::value(int row, int field) const
     if (size_t(field) < fieldShown_.size() && !fieldShown_[size_t(field)])
         return {};
     return dataset_.value(rows_[size_t(row)], field);
+}
+
+QStringList ShownRowsReportSource::hiddenFields() const
+{
+    QStringList hidden;
+    if (shown_.fieldShown)
+        for (const data::Field &f : dataset_.fields())
+            if (!shown_.fieldShown(f.name))
+                hidden << f.name;
+    return hidden;
 }

@@ -21,6 +21,7 @@ public:
     QStringList fieldNames() const override;
     int rowCount() const override;
     QVariant value(int row, int field) const override;
+    int fieldScale(int field) const override;
 
 protected:
     data::Dataset &dataset_;
@@ -46,6 +47,8 @@ public:
     void open() override;
     int rowCount() const override { return int(rows_.size()); }
     QVariant value(int row, int field) const override;
+    // The fields the view hides now.
+    QStringList hiddenFields() const;
 
 private:
     ShownRows shown_;

@@ -2,7 +2,9 @@
 
 #include "datacon.h"
 #include "main.h"
+#include "reportdatasets.h"
 #include "reportpreview.h"
+#include "templatecolumns.h"
 
 #include "dblookupcombobox.h"
 #include "handler.h"
@@ -14,6 +16,12 @@
 void loadReportTemplate(TDM &dm, const TfrmMain &frmMain, const QString &name)
 {
     dm.Report.loadFromFile(frmMain.programFolder() + QStringLiteral("reports") + QDir::separator() + name);
+}
+
+void leaveOutHiddenColumns(TDM &dm, const ShownRowsReportSource &source)
+{
+    for (const QString &field : source.hiddenFields())
+        report::removeFieldColumn(dm.Report.reportTemplate(), source.userName(), field);
 }
 
 QString periodTitle(const QDate &start, const QDate &end)

@@ -13,6 +13,11 @@ class QWidget;
 // Loads "reports/<name>" from the program folder into the module's report.
 void loadReportTemplate(TDM &dm, const TfrmMain &frmMain, const QString &name);
 
+// The register's printout leaves out the columns the register hides (the
+// cost for the role "Пользователь"): their cells, headings and totals.
+class ShownRowsReportSource;
+void leaveOutHiddenColumns(TDM &dm, const ShownRowsReportSource &source);
+
 // "Отчет за период с " start " по " end, in the user's short date format.
 QString periodTitle(const QDate &start, const QDate &end);
 

@@ -6,6 +6,7 @@
 #include "textmetrics.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -23,6 +24,7 @@ struct Aggregate {
     int dataset = -1;
     int field = -1;
     const ReportBand *band = nullptr; // the data band whose rows it runs over
+    int scale = 0; // of the field: a total over no value still shows its digits
     qint64 count = 0;
     data::Decimal sum;
     QVariant min, max;
@@ -30,7 +32,7 @@ struct Aggregate {
     void reset()
     {
         count = 0;
-        sum = data::Decimal();
+        sum = data::Decimal(0, scale);
         min = max = QVariant();
     }
 };
@@ -49,6 +51,7 @@ struct CompiledObject {
     const ReportObject *object = nullptr;
     quint16 style = 0;
     std::vector<CompiledSegment> segments;
+    bool page = false;       // waits for its page
     bool totalPages = false; // waits for the page count
 };
 
@@ -65,12 +68,38 @@ struct MasterPlan {
     int dataset = -1;
 };
 
+// A memo that shows its page number or the page count: the text of each of
+// its parts as it was evaluated in place, so that only those are filled in
+// once known (the page when the band lands, the count at the end).
+struct Late {
+    const CompiledObject *object = nullptr;
+    QStringList parts;
+};
+
 // One band's items, relative to the band's top, before it finds its page.
 struct Piece {
     double height = 0;
     PreparedPage content; // items and their values
-    std::vector<const CompiledObject *> deferred; // parallel to the items
+    std::vector<Late> late; // parallel to the items; no object when the item is complete
 };
+
+// Stored texts may hold tabs and other control characters (older data, pasted
+// text): each is shown as a space, so every device and export keeps the words
+// around it, and every kind of line end as a line break.
+QString drawableText(const QString &text)
+{
+    const auto isControl = [](QChar c) { return (c.unicode() < 0x20 && c != u'\n') || c.unicode() == 0x7f; };
+    if (std::none_of(text.cbegin(), text.cend(), isControl))
+        return text;
+    QString out = text;
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    for (QChar &c : out)
+        if (c == u'\r')
+            c = u'\n';
+        else if (isControl(c))
+            c = u' ';
+    return out;
+}
 
 int compareValues(const QVariant &a, const QVariant &b)
 {
@@ -92,7 +121,7 @@ public:
     {
         for (const ReportPage &page : templ_.pages)
             runPage(page);
-        for (const Deferred &d : deferred_)
+        for (Deferred &d : deferred_)
             resolveTotalPages(d);
         return std::move(out_);
     }
@@ -101,9 +130,7 @@ private:
     struct Deferred {
         size_t page;
         size_t item;
-        const CompiledObject *object;
-        int pageNumber;
-        int line;
+        Late late;
     };
 
     QString where(const ReportObject &o) const
@@ -182,6 +209,8 @@ private:
             for (const CompiledSegment &s : co.segments)
                 if (s.kind == Segment::Kind::Variable && s.variable == Variable::TotalPages)
                     co.totalPages = true;
+                else if (s.kind == Segment::Kind::Variable && s.variable == Variable::Page)
+                    co.page = true;
             cb.objects.push_back(std::move(co));
         }
         return cb;
@@ -204,6 +233,9 @@ private:
             a.function = s.function;
             a.dataset = c.dataset;
             a.field = c.field;
+            if (a.dataset >= 0)
+                a.scale = datasets_[size_t(a.dataset)]->fieldScale(a.field);
+            a.reset();
             for (const ReportBand *b : order)
                 if (b->kind == BandKind::MasterData && b->name.compare(s.band, Qt::CaseInsensitive) == 0)
                     a.band = b;
@@ -234,7 +266,7 @@ private:
         case AggregateFunction::Max: return a.max;
         case AggregateFunction::Avg: {
             if (a.count == 0)
-                return QVariant::fromValue(data::Decimal());
+                return QVariant::fromValue(a.sum);
             // Two more digits than the values have, rounded half away from zero.
             const data::Decimal wide = a.sum.rescaled(qMin(a.sum.scale() + 2, data::Decimal::maxScale));
             const qint64 q = wide.units() / a.count, r = wide.units() % a.count;
@@ -273,17 +305,19 @@ private:
         }
     }
 
-    // The text a memo shows and, when it shows one value alone, that value.
-    std::pair<QString, QVariant> evaluate(const CompiledObject &co, int pageNumber, int line, int totalPages) const
+    // The text of each part of a memo and, when it shows one value alone,
+    // that value. The page count is not known before the end: its parts show
+    // `totalPages` for now.
+    std::pair<QStringList, QVariant> evaluate(const CompiledObject &co, int pageNumber, int line, int totalPages) const
     {
         if (co.segments.size() == 1 && co.segments.front().kind == Segment::Kind::Literal)
-            return {co.segments.front().text, QVariant()};
-        QString text;
+            return {QStringList{co.segments.front().text}, QVariant()};
+        QStringList parts;
         QVariant single;
         for (const CompiledSegment &s : co.segments) {
             QVariant v;
             switch (s.kind) {
-            case Segment::Kind::Literal: text += s.text; continue;
+            case Segment::Kind::Literal: parts << s.text; continue;
             case Segment::Kind::Field: v = fieldValue(s.dataset, s.field); break;
             case Segment::Kind::Aggregate: v = aggregateValue(aggregates_[size_t(s.aggregate)]); break;
             case Segment::Kind::Variable:
@@ -297,13 +331,13 @@ private:
                 break;
             }
             single = v;
-            text += formatValue(v, s.format, locale_);
+            parts << formatValue(v, s.format, locale_);
         }
         if (co.segments.size() != 1)
             single = QVariant();
         else if (single.isNull())
             single = QString();
-        return {text, single};
+        return {parts, single};
     }
 
     DrawItem textItem(const CompiledObject &co, const QString &text, const QVariant &value, PreparedPage &page) const
@@ -312,8 +346,8 @@ private:
         item.kind = ItemKind::Text;
         item.style = co.style;
         item.rect = co.object->rect;
-        item.text = text;
-        page.setValue(item, value);
+        item.text = drawableText(text);
+        page.setValue(item, value.metaType().id() == QMetaType::QString ? QVariant(item.text) : value);
         return item;
     }
 
@@ -327,9 +361,12 @@ private:
             const CompiledObject &co = cb.objects[i];
             const ReportObject &o = *co.object;
             DrawItem item;
+            Late late;
             if (o.kind == ObjectKind::Memo) {
-                auto [text, value] = evaluate(co, pageNumber(), line_, 0);
-                item = textItem(co, text, value, piece.content);
+                auto [parts, value] = evaluate(co, pageNumber(), line_, pageNumber());
+                item = textItem(co, parts.join(QString()), value, piece.content);
+                if (co.page || co.totalPages)
+                    late = {&co, std::move(parts)};
                 item.lines = metrics_.breakLines(item.text, co.style, o.rect.width() - 2 * o.gapX);
                 needed[i] = metrics_.lineHeight(co.style) * double(item.lines.size()) + 2 * o.gapY;
                 if (band.stretched && o.stretch != StretchMode::DontStretch)
@@ -340,7 +377,7 @@ private:
                 item.rect = o.rect;
             }
             piece.content.items.push_back(std::move(item));
-            piece.deferred.push_back(co.totalPages ? &co : nullptr);
+            piece.late.push_back(std::move(late));
         }
         for (size_t i = 0; i < piece.content.items.size(); ++i) {
             DrawItem &item = piece.content.items[i];
@@ -358,9 +395,7 @@ private:
     // Lines that do not fit a box that does not grow are not shown.
     void clipLines(DrawItem &item)
     {
-        const ItemStyle &s = out_.styles[item.style];
-        const double lh = metrics_.lineHeight(item.style);
-        const qsizetype fit = qMax<qsizetype>(1, qsizetype(std::floor((item.rect.height() - 2 * s.gapY) / lh + lineSlack)));
+        const qsizetype fit = qMax<qsizetype>(1, linesFitting(item, item.rect.height()));
         if (item.lines.size() > fit)
             item.lines.resize(fit);
     }
@@ -429,8 +464,12 @@ private:
                 page.setValue(item, piece.content.valueOf(item));
             item.text.squeeze();
             item.lines.squeeze();
-            if (piece.deferred[i])
-                deferred_.push_back({out_.pages.size() - 1, page.items.size(), piece.deferred[i], pageNumber(), line_});
+            if (Late &late = piece.late[i]; late.object) {
+                if (late.object->page)
+                    fillIn(item, page, late, Variable::Page, pageNumber());
+                if (late.object->totalPages)
+                    deferred_.push_back({out_.pages.size() - 1, page.items.size(), std::move(late)});
+            }
             page.items.push_back(std::move(item));
         }
         lastHeight_ = piece.height;
@@ -467,57 +506,84 @@ private:
         bandLeft_ = 0;
     }
 
+    // The lines of a text item that fit in a box `height` high.
+    qsizetype linesFitting(const DrawItem &item, double height)
+    {
+        const double room = height - 2 * out_.styles[item.style].gapY;
+        return qMax<qsizetype>(0, qsizetype(std::floor(room / metrics_.lineHeight(item.style) + lineSlack)));
+    }
+
+    // Cuts a piece at `cut`: an item across the cut goes on in the second
+    // part. A text item keeps in its upper part the lines that fit there and
+    // carries the others on; the second part grows where they need more room,
+    // and the items that reached the band's bottom grow with it.
     std::pair<Piece, Piece> split(Piece piece, double cut)
     {
         Piece first, rest;
         first.height = cut;
         rest.height = piece.height - cut;
-        auto keep = [](Piece &to, const Piece &from, DrawItem item, const CompiledObject *deferred) {
+        auto keep = [](Piece &to, const Piece &from, DrawItem item, Late late) {
             if (item.value >= 0)
                 to.content.setValue(item, from.content.valueOf(item));
             to.content.items.push_back(std::move(item));
-            to.deferred.push_back(deferred);
+            to.late.push_back(std::move(late));
         };
+        std::vector<bool> reachesBottom;
         for (size_t i = 0; i < piece.content.items.size(); ++i) {
             DrawItem &item = piece.content.items[i];
             const QRectF r = item.rect;
             if (r.bottom() <= cut + epsilon) {
-                keep(first, piece, std::move(item), piece.deferred[i]);
+                keep(first, piece, std::move(item), std::move(piece.late[i]));
                 continue;
             }
+            reachesBottom.push_back(r.bottom() >= piece.height - epsilon);
             if (r.top() >= cut - epsilon) {
                 item.rect.translate(0, -cut);
-                keep(rest, piece, std::move(item), piece.deferred[i]);
+                keep(rest, piece, std::move(item), std::move(piece.late[i]));
                 continue;
             }
             DrawItem upper = item;
             upper.rect.setBottom(cut);
             item.rect = QRectF(r.left(), 0, r.width(), r.bottom() - cut);
             if (item.kind == ItemKind::Text) {
-                const ItemStyle &s = out_.styles[item.style];
-                const double lh = metrics_.lineHeight(item.style);
-                const qsizetype k = qBound<qsizetype>(0, qsizetype(std::floor((cut - r.top() - s.gapY) / lh + lineSlack)),
-                                                      item.lines.size());
+                const qsizetype k = qMin(linesFitting(upper, upper.rect.height()), item.lines.size());
                 upper.lines = item.lines.mid(0, k);
                 item.lines = item.lines.mid(k);
+                if (!item.lines.isEmpty()) {
+                    const double needed = metrics_.lineHeight(item.style) * double(item.lines.size()) +
+                                          2 * out_.styles[item.style].gapY;
+                    rest.height = std::max(rest.height, needed);
+                    item.rect.setHeight(std::max(item.rect.height(), needed));
+                }
                 // Each part starts at its top, so that nothing is drawn twice or lost.
                 upper.value = item.value = DrawItem::noValue;
             }
-            keep(first, piece, std::move(upper), nullptr);
-            keep(rest, piece, std::move(item), nullptr);
+            keep(first, piece, std::move(upper), {});
+            keep(rest, piece, std::move(item), {});
         }
+        for (size_t i = 0; i < rest.content.items.size(); ++i)
+            if (reachesBottom[i])
+                rest.content.items[i].rect.setBottom(rest.height);
         return {std::move(first), std::move(rest)};
     }
 
-    void resolveTotalPages(const Deferred &d)
+    // Fills in the parts that show `variable`; the others keep what they showed.
+    void fillIn(DrawItem &item, PreparedPage &page, Late &late, Variable variable, int value)
     {
-        PreparedPage &page = out_.pages[d.page];
-        DrawItem &item = page.items[d.item];
-        auto [text, value] = evaluate(*d.object, d.pageNumber, d.line, int(out_.pages.size()));
-        item.text = text;
-        page.setValue(item, value);
-        item.lines = metrics_.breakLines(text, item.style, item.rect.width() - 2 * d.object->object->gapX);
+        const CompiledObject &co = *late.object;
+        for (size_t i = 0; i < co.segments.size(); ++i)
+            if (co.segments[i].kind == Segment::Kind::Variable && co.segments[i].variable == variable)
+                late.parts[qsizetype(i)] = formatValue(value, co.segments[i].format, locale_);
+        item.text = drawableText(late.parts.join(QString()));
+        if (item.value >= 0)
+            page.values[size_t(item.value)] = value; // the variable alone
+        item.lines = metrics_.breakLines(item.text, item.style, item.rect.width() - 2 * co.object->gapX);
         clipLines(item);
+    }
+
+    void resolveTotalPages(Deferred &d)
+    {
+        fillIn(out_.pages[d.page].items[d.item], out_.pages[d.page], d.late, Variable::TotalPages, int(out_.pages.size()));
     }
 
     // ---- One template page

@@ -48,11 +48,18 @@ void PagePainter::paintText(QPainter &painter, const DrawItem &item)
     const QFontMetricsF &fm = metrics_.metrics(item.style);
     const double lineHeight = fm.height();
     const double block = lineHeight * double(item.lines.size());
+    // Lines that do not fit their box start at its top and are cut at its
+    // edges, never drawn over what lies beside it.
+    const bool overflows = block > item.rect.height() + 0.5;
     double top = item.rect.top() + style.gapY;
-    if (VAlign(style.vAlign) == VAlign::Center)
+    if (overflows) {
+        painter.save();
+        painter.setClipRect(item.rect, Qt::IntersectClip);
+    } else if (VAlign(style.vAlign) == VAlign::Center) {
         top = item.rect.top() + (item.rect.height() - block) / 2;
-    else if (VAlign(style.vAlign) == VAlign::Bottom)
+    } else if (VAlign(style.vAlign) == VAlign::Bottom) {
         top = item.rect.bottom() - style.gapY - block;
+    }
     painter.setFont(metrics_.font(item.style));
     painter.setPen(QColor::fromRgba(style.textColor));
     double baseline = top + fm.ascent();
@@ -63,6 +70,8 @@ void PagePainter::paintText(QPainter &painter, const DrawItem &item)
             painter.drawText(QPointF(item.rect.left() + l.x, baseline), item.line(l).toString());
         baseline += lineHeight;
     }
+    if (overflows)
+        painter.restore();
 }
 
 void PagePainter::paintFrame(QPainter &painter, const DrawItem &item, const ItemStyle &style)

@@ -18,7 +18,17 @@ QChar decimalPoint(const QLocale &locale)
     return p.isEmpty() ? QLatin1Char('.') : p.at(0);
 }
 
-// Delphi-style date tokens (yyyy, mm, dd, hh, nn, ss, "c") as a Qt format.
+// The first sign between the fields of one of the locale's formats ("." in "dd.MM.yyyy").
+QString separatorOf(const QString &format, const QString &fallback)
+{
+    for (QChar c : format)
+        if (!c.isLetter() && c != u'\'' && !c.isSpace())
+            return QString(c);
+    return fallback;
+}
+
+// Delphi-style date tokens (yyyy, mm, dd, hh, nn, ss, "c", "ddddd" the short
+// date, "/" and ":" the locale's separators) as a Qt format.
 QString qtDateFormat(const QString &f, const QLocale &locale)
 {
     QString out;
@@ -41,7 +51,14 @@ QString qtDateFormat(const QString &f, const QLocale &locale)
         case u'm':
             out += afterHour ? (n >= 2 ? QStringLiteral("mm") : QStringLiteral("m")) : QString(qMin<qsizetype>(n, 4), u'M');
             break;
-        case u'd': out += QString(qMin<qsizetype>(n, 4), u'd'); break;
+        case u'd':
+            if (n == 5)
+                out += locale.dateFormat(QLocale::ShortFormat);
+            else if (n >= 6)
+                out += locale.dateFormat(QLocale::LongFormat);
+            else
+                out += QString(n, u'd');
+            break;
         case u'h': out += n >= 2 ? QStringLiteral("HH") : QStringLiteral("H"); break;
         case u'n': out += n >= 2 ? QStringLiteral("mm") : QStringLiteral("m"); break;
         case u's': out += n >= 2 ? QStringLiteral("ss") : QStringLiteral("s"); break;
@@ -49,6 +66,8 @@ QString qtDateFormat(const QString &f, const QLocale &locale)
         case u'c':
             out += locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + longTimeFormat(locale);
             break;
+        case u'/': out += separatorOf(locale.dateFormat(QLocale::ShortFormat), QStringLiteral("/")).repeated(n); break;
+        case u':': out += separatorOf(locale.timeFormat(QLocale::ShortFormat), QStringLiteral(":")).repeated(n); break;
         default:
             if (c.isLetter())
                 out += QLatin1Char('\'') + f.mid(i, n) + QLatin1Char('\'');
@@ -88,8 +107,23 @@ QString defaultText(const QVariant &value, const QLocale &locale)
     return value.toString();
 }
 
-// "%[width][.prec]type", where the character between width and precision is the
-// decimal separator to write.
+// A number's text with the locale's group separator between its thousands.
+QString grouped(const QString &number, QChar point, const QLocale &locale)
+{
+    const QString group = locale.groupSeparator();
+    qsizetype end = number.indexOf(point);
+    if (end < 0)
+        end = number.size();
+    const qsizetype start = number.startsWith(u'-') ? 1 : 0;
+    QString out = number;
+    for (qsizetype at = end - 3; at > start; at -= 3)
+        out.insert(at, group);
+    return out;
+}
+
+// "%[width][.prec]type": the number in the locale's decimal sign, or with a
+// comma when the format writes one between width and precision ("%2,2n");
+// "n" and "m" group the thousands.
 QString printfNumber(const data::Decimal &d, const QString &f, const QLocale &locale)
 {
     qsizetype i = f.indexOf(QLatin1Char('%')) + 1;
@@ -98,7 +132,8 @@ QString printfNumber(const data::Decimal &d, const QString &f, const QLocale &lo
     QChar point = decimalPoint(locale);
     int precision = -1;
     if (i < f.size() && (f.at(i) == u'.' || f.at(i) == u',')) {
-        point = f.at(i++);
+        if (f.at(i++) == u',')
+            point = QLatin1Char(',');
         precision = 0;
         while (i < f.size() && f.at(i).isDigit())
             precision = precision * 10 + f.at(i++).digitValue();
@@ -108,11 +143,14 @@ QString printfNumber(const data::Decimal &d, const QString &f, const QLocale &lo
         precision = 0;
     else if (precision < 0)
         precision = (type == u'f' || type == u'n' || type == u'm') ? 2 : -1;
-    const QString number = precision < 0 ? d.toString(point) : d.rescaled(precision).toString(point);
+    QString number = precision < 0 ? d.toString(point) : d.rescaled(precision).toString(point);
+    if (type == u'n' || type == u'm')
+        number = grouped(number, point, locale);
     return f.left(f.indexOf(QLatin1Char('%'))) + number + f.mid(i + 1);
 }
 
-// "0.00", "#,##0.00": the digits after the point set the decimals.
+// "0.00", "#,##0.00": the digits after the point set the decimals, a comma
+// before the point groups the thousands; the locale's signs are written.
 QString patternNumber(const data::Decimal &d, const QString &f, const QLocale &locale)
 {
     const qsizetype start = f.indexOf(QRegularExpression(QStringLiteral("[#0]")));
@@ -122,7 +160,10 @@ QString patternNumber(const data::Decimal &d, const QString &f, const QLocale &l
     const QString pattern = f.mid(start, end - start);
     const qsizetype dot = pattern.indexOf(QLatin1Char('.'));
     const int decimals = dot < 0 ? 0 : int(pattern.size() - dot - 1);
-    return f.left(start) + d.rescaled(decimals).toString(decimalPoint(locale)) + f.mid(end);
+    QString number = d.rescaled(decimals).toString(decimalPoint(locale));
+    if (pattern.left(dot < 0 ? pattern.size() : dot).contains(QLatin1Char(',')))
+        number = grouped(number, decimalPoint(locale), locale);
+    return f.left(start) + number + f.mid(end);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "reporttemplate.h"
 
-#include <QTextLayout>
+#include <QTextBoundaryFinder>
 
 namespace report {
 
@@ -15,6 +15,12 @@ bool isSimple(QChar c)
 {
     return c.unicode() < simpleLimit && c.category() != QChar::Mark_NonSpacing &&
            c.category() != QChar::Mark_SpacingCombining && c.category() != QChar::Mark_Enclosing;
+}
+
+// A space a line may end at; no-break spaces (grouped thousands) hold their neighbours together.
+bool isBreakSpace(QChar c)
+{
+    return c.isSpace() && c != QChar::Nbsp && c.unicode() != 0x2007 && c.unicode() != 0x202f;
 }
 
 } // namespace
@@ -51,9 +57,9 @@ const QFontMetricsF &TextMetrics::metrics(quint16 style) { return *entry(style).
 QList<TextLine> TextMetrics::breakLines(const QString &text, quint16 style, double width)
 {
     const ItemStyle &s = styles_[style];
-    const QFontMetricsF &fm = metrics(style);
+    Entry &e = entry(style);
     QList<TextLine> lines;
-    const std::function<void(qsizetype, qsizetype, double)> place = [&](qsizetype start, qsizetype length, double advance) {
+    const auto place = [&](qsizetype start, qsizetype length, double advance) {
         TextLine l;
         l.start = qint32(start);
         l.length = qint32(length);
@@ -69,99 +75,96 @@ QList<TextLine> TextMetrics::breakLines(const QString &text, quint16 style, doub
         qsizetype end = text.indexOf(u'\n', start);
         if (end < 0)
             end = text.size();
-        if (breakSimple(text, start, end, entry(style), s.wordWrap ? width : -1, place)) {
-            start = end + 1;
-            continue;
-        }
-        const QString paragraph = text.mid(start, end - start);
-        const double advance = fm.horizontalAdvance(paragraph);
-        if (!s.wordWrap || advance <= width) {
-            place(start, end - start, advance);
-        } else {
-            QTextLayout layout(paragraph, font(style));
-            QTextOption option;
-            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            layout.setTextOption(option);
-            layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                line.setLineWidth(width);
-                // Spaces at the break belong to neither line's look.
-                qsizetype from = line.textStart(), length = line.textLength();
-                while (length > 0 && paragraph.at(from + length - 1).isSpace())
-                    --length;
-                place(start + from, length, line.naturalTextWidth());
-            }
-            layout.endLayout();
-        }
+        breakParagraph(text, start, end, e, s.wordWrap ? width : -1, 2 * s.gapX, place);
         start = end + 1;
     }
     return lines;
 }
 
-} // namespace report
-
-namespace report {
-
-// Greedy: a line ends at the last space or hyphen that still fits; a word
-// wider than the line is cut where the line is full. A width < 0 never wraps.
-bool TextMetrics::breakSimple(const QString &text, qsizetype start, qsizetype end, Entry &e, double width,
-                              const std::function<void(qsizetype, qsizetype, double)> &place)
+double TextMetrics::advance(const QString &text, qsizetype from, qsizetype to, Entry &e)
 {
-    const QChar *chars = text.constData();
-    for (qsizetype i = start; i < end; ++i)
-        if (!isSimple(chars[i]))
-            return false;
-    auto advance = [&](QChar c) {
+    double w = 0;
+    for (qsizetype i = from; i < to; ++i) {
+        const QChar c = text.at(i);
+        if (!isSimple(c))
+            return e.metrics->horizontalAdvance(text.mid(from, to - from));
         float &a = e.advances[c.unicode()];
         if (a < 0)
             a = float(e.metrics->horizontalAdvance(c));
-        return double(a);
-    };
-    qsizetype lineStart = start;
-    while (true) {
-        double w = 0;
-        qsizetype i = lineStart;
-        qsizetype breakAt = -1;  // the line's end at the last break opportunity
-        double breakWidth = 0;
-        for (; i < end; ++i) {
-            const double a = advance(chars[i]);
-            if (width >= 0 && w + a > width + 0.01 && !chars[i].isSpace()) {
-                break;
-            }
-            w += a;
-            if (chars[i].isSpace()) {
-                breakAt = i; // the spaces are dropped at the break
-                breakWidth = w - a;
-            } else if (chars[i] == u'-' && i + 1 < end) {
-                breakAt = i + 1;
-                breakWidth = w;
-            }
-        }
-        if (i >= end) {
-            // Trailing spaces take no room on the last line.
-            qsizetype last = end;
-            while (last > lineStart && chars[last - 1].isSpace()) {
-                w -= advance(chars[last - 1]);
-                --last;
-            }
-            place(lineStart, last - lineStart, w);
-            return true;
-        }
-        qsizetype lineEnd = breakAt > lineStart ? breakAt : qMax(i, lineStart + 1);
-        double lineWidth = breakAt > lineStart ? breakWidth : w;
-        if (breakAt <= lineStart && i == lineStart) // one character wider than the line
-            lineWidth = advance(chars[i]);
-        while (lineEnd > lineStart && chars[lineEnd - 1].isSpace()) {
-            lineWidth -= advance(chars[lineEnd - 1]);
-            --lineEnd;
-        }
-        place(lineStart, lineEnd - lineStart, lineWidth);
-        lineStart = lineEnd;
-        while (lineStart < end && chars[lineStart].isSpace())
-            ++lineStart;
-        if (lineStart >= end)
-            return true;
+        w += a;
     }
+    return w;
+}
+
+// Greedy, by words: a line ends at the last space (dropped there) or hyphen
+// before the word that does not fit. A word alone on its line may take the
+// box's gaps as well; it is broken inside, between its letters, only when it
+// is wider than the whole box. A width < 0 never wraps.
+void TextMetrics::breakParagraph(const QString &text, qsizetype start, qsizetype end, Entry &e, double width,
+                                 double gaps, const Place &place)
+{
+    const auto fits = [width](double w) { return w <= width + 0.01; };
+    const auto fitsBox = [width, gaps](double w) { return w <= width + gaps + 0.01; };
+    qsizetype stop = end; // trailing spaces take no room
+    while (stop > start && isBreakSpace(text.at(stop - 1)))
+        --stop;
+    const double whole = advance(text, start, stop, e);
+    if (width < 0 || fits(whole)) {
+        place(start, stop - start, whole);
+        return;
+    }
+    qsizetype lineStart = start, lineEnd = start;
+    double lineWidth = 0;
+    bool empty = true, first = true;
+    for (qsizetype i = start; i < stop;) {
+        qsizetype wordStart = i;
+        while (isBreakSpace(text.at(wordStart)))
+            ++wordStart;
+        qsizetype wordEnd = wordStart;
+        while (wordEnd < stop && !isBreakSpace(text.at(wordEnd))) {
+            ++wordEnd;
+            if (text.at(wordEnd - 1) == u'-' && wordEnd - 1 > wordStart && wordEnd < stop && !isBreakSpace(text.at(wordEnd)))
+                break; // a line may end after a hyphen inside a word
+        }
+        const double gap = advance(text, i, wordStart, e);
+        const double word = advance(text, wordStart, wordEnd, e);
+        if (!empty && fits(lineWidth + gap + word)) {
+            lineEnd = wordEnd;
+            lineWidth += gap + word;
+            i = wordEnd;
+            continue;
+        }
+        if (!empty) {
+            place(lineStart, lineEnd - lineStart, lineWidth);
+            empty = true;
+            first = false;
+        }
+        // The word begins a line; a paragraph's first line keeps its indent when both fit.
+        lineStart = first && fits(gap + word) ? i : wordStart;
+        lineWidth = lineStart == i ? gap + word : word;
+        lineEnd = wordEnd;
+        empty = false;
+        if (!fitsBox(lineWidth)) {
+            // Alone wider than the line: whole letters (with their marks) as many as fit.
+            QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, text.constData() + wordStart, wordEnd - wordStart);
+            qsizetype from = wordStart;
+            qsizetype last = from; // the end of the letters that fit so far
+            for (qsizetype b = letters.toNextBoundary(); b > 0; b = letters.toNextBoundary()) {
+                const qsizetype at = wordStart + b;
+                if (last > from && !fits(advance(text, from, at, e))) {
+                    place(from, last - from, advance(text, from, last, e));
+                    first = false;
+                    from = last;
+                }
+                last = at;
+            }
+            lineStart = from;
+            lineWidth = advance(text, from, wordEnd, e);
+        }
+        i = wordEnd;
+    }
+    if (!empty)
+        place(lineStart, lineEnd - lineStart, lineWidth);
 }
 
 } // namespace report

@@ -27,8 +27,9 @@ public:
     double lineHeight(quint16 style) { return metrics(style).height(); }
 
     // The lines of `text` in a box `width` wide (gaps already taken off),
-    // broken at word boundaries when the style wraps, and at line breaks;
-    // each line placed by the style's alignment.
+    // broken at spaces and hyphens when the style wraps (inside a word only
+    // when it alone is wider than the box, gaps included), and at line
+    // breaks; each line placed by the style's alignment.
     QList<TextLine> breakLines(const QString &text, quint16 style, double width);
 
 private:
@@ -38,10 +39,12 @@ private:
         std::vector<float> advances; // by character below simpleLimit; < 0: not measured yet
     };
     Entry &entry(quint16 style);
-    // Lines of text in simple scripts, broken by the characters' advances;
-    // false when the text needs the full text layout (marks, other scripts).
-    bool breakSimple(const QString &text, qsizetype start, qsizetype end, Entry &e, double width,
-                     const std::function<void(qsizetype, qsizetype, double)> &place);
+    // The width of text[from, to): by the characters' advances in simple
+    // scripts, by the font's own layout otherwise.
+    double advance(const QString &text, qsizetype from, qsizetype to, Entry &e);
+    using Place = std::function<void(qsizetype start, qsizetype length, double advance)>;
+    void breakParagraph(const QString &text, qsizetype start, qsizetype end, Entry &e, double width, double gaps,
+                        const Place &place);
 
     const std::vector<ItemStyle> &styles_;
     std::vector<Entry> entries_;

@@ -35,6 +35,16 @@ struct Shown {
     bool shown = false;
     bool maximized = false;
     QStringList texts;
+    report::PreparedReport prepared;
+
+    const report::DrawItem *item(const QString &text) const
+    {
+        for (const report::PreparedPage &page : prepared.pages)
+            for (const report::DrawItem &i : page.items)
+                if (i.text == text)
+                    return &i;
+        return nullptr;
+    }
 
     // Money keeps its two places, as the server holds it.
     bool showsMoney(const QString &text) const { return texts.contains(text); }
@@ -61,6 +71,7 @@ void whenPreviewShows(Shown &out, int tries = 200)
         }
         out.shown = true;
         out.maximized = p->windowState() & Qt::WindowMaximized;
+        out.prepared = p->shown();
         for (const report::PreparedPage &page : p->shown().pages)
             for (const report::DrawItem &i : page.items)
                 out.texts << i.text;
@@ -193,7 +204,8 @@ void TestReports::init()
                "('з3', 2, 'Бета', '2024-03-15 12:00', 'Иванов', '2024-04-02 09:00', 1.00), "
                "('з4', 3, 'Бета', '2024-03-15 13:00', 'Петров', '2024-03-20 08:00', 2.00), "
                "('з5', 1, 'Альфа', '2024-02-29 23:59:59', 'Иванов', '2024-03-10 00:00', 5.00), "
-               "('з6', 3, 'Бета', '2024-04-01 00:00:00', '', '2024-03-31 23:00', 7.00)");
+               "('з6', 3, 'Бета', '2024-04-01 00:00:00', '', '2024-03-31 23:00', 7.00), "
+               "('без цены', 1, 'Альфа', '2023-01-10 10:00', 'Иванов', NULL, NULL)");
     f->signIn(kAdmin, kAdmin);
 }
 
@@ -208,6 +220,8 @@ void TestReports::periodReport_data()
     QTest::newRow("one day, whatever the time") << QDate(2024, 3, 15) << QDate(2024, 3, 15) << QStringList{"з3", "з4"}
                                                 << "Итого: 3,00";
     QTest::newRow("start after end") << QDate(2024, 3, 31) << QDate(2024, 3, 1) << QStringList{} << "";
+    QTest::newRow("a request without a cost") << QDate(2023, 1, 10) << QDate(2023, 1, 10) << QStringList{}
+                                              << "Итого: 0,00";
 }
 
 void TestReports::periodReport()
@@ -307,6 +321,7 @@ void TestReports::printShowsTheGridsRowsInItsOrder()
     QVERIFY(shown.texts.contains(QStringLiteral("Тарвеск-Сервис")));
     QVERIFY(shown.texts.contains(QStringLiteral("Заявок: 2")));
     QVERIFY(shown.showsMoney(QStringLiteral("2,00")));
+    QVERIFY(shown.texts.contains(QStringLiteral("Стоимость")));
     QVERIFY(shown.texts.contains(QStringLiteral("Страница 1 из 1")));
     QCOMPARE(f->dm->tarveskQuery.currentRow(), current); // reading moved nothing
 
@@ -322,7 +337,8 @@ void TestReports::userPrintsWithoutCostAndHasNoReports()
     f = std::make_unique<ClientFixture>(QDate(2024, 3, 15));
     copyTemplates(f->frmMain->programFolder());
     rootConnection("tarvesk")->exec(
-        "insert into worktarvesk (zaktext, klient, datazak, dengi) values ('з1', 'Альфа', '2024-03-01 10:00', 123.45)");
+        "insert into worktarvesk (zaktext, klient, datazak, z_info, dengi) values ('з1', 'Альфа', '2024-03-01 10:00', "
+        "'Новая', 123.45)");
     f->signIn(QStringLiteral("Гость"), QStringLiteral("Пользователь"));
     QVERIFY(!f->frmMain->DBGridEh1->column(f->frmMain->DBGridEh1->columnIndexOfField(QStringLiteral("dengi"))).visible);
     Shown shown;
@@ -331,6 +347,17 @@ void TestReports::userPrintsWithoutCostAndHasNoReports()
     QVERIFY(shown.shown);
     QCOMPARE(shown.requests(), QStringList{"з1"});
     QVERIFY(!shown.texts.join(u'|').contains(QStringLiteral("123")));
+    // No cost column at all: the other columns take its room, the table ends at the right margin.
+    QVERIFY(!shown.texts.contains(QStringLiteral("Стоимость")));
+    const report::PreparedPage &page = shown.prepared.pages.front();
+    const double right = page.size.width() - report::mmToPx(10);
+    int cells = 0;
+    for (const report::DrawItem &i : page.items) {
+        QVERIFY(i.rect.right() <= right + 0.5);
+        cells += std::abs(i.rect.right() - right) < 0.5 && i.rect.width() < 200 ? 1 : 0;
+    }
+    QCOMPARE(cells, 2); // the status heading and the status cell
+    QCOMPARE(shown.item(QStringLiteral("Статус"))->rect.left(), shown.item(QStringLiteral("Новая"))->rect.left());
     for (QAction *report : {f->frmMain->J1, f->frmMain->N29, f->frmMain->N30})
         report->trigger();
     QVERIFY(f->frmMain->findChildren<TfrmRepDat *>().isEmpty());

@@ -1,10 +1,14 @@
 #include "decimal.h"
+#include "pagepainter.h"
 #include "report.h"
 #include "textmetrics.h"
 #include "reporterror.h"
+#include "reportvalue.h"
 #include "testmain.h"
 
 #include <QBuffer>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -80,11 +84,17 @@ private slots:
     void rowEndingAtPageBottomStaysAndNextMoves();
     void wrappedLinesFitTheirBox_data();
     void wrappedLinesFitTheirBox();
+    void wordsThatFitTheirColumnStayWhole_data();
+    void wordsThatFitTheirColumnStayWhole();
     void bandTallerThanPageIsSplitNotLost();
+    void linesBeyondTheirBoxAreCutAtItsEdge();
     void emptyDatasetHasNoFooter();
     void sumIsExact_data();
     void sumIsExact();
     void aggregatesVariablesAndFormats();
+    void formatsFollowTheLocale_data();
+    void formatsFollowTheLocale();
+    void totalOverNoMoneyKeepsItsDecimals();
     void pageNumbersOfTotal();
     void unreadableExpressionsNameTheirPlace_data();
     void unreadableExpressionsNameTheirPlace();
@@ -279,6 +289,9 @@ void TestReportEngine::wrappedLinesFitTheirBox_data()
     QTest::newRow("a word longer than the box") << "Превысокомногорассмотрительствующий-Электрофотополиграфический" << 4;
     QTest::newRow("spaces and line breaks") << "Первая   строка\n\n  третья строка" << 3;
     QTest::newRow("marks take the full layout") << "Cafe\u0301 au lait with a combining accent, wrapped" << 2;
+    QTest::newRow("quotes and signs stay with their word")
+        << "Поставка для ООО «АгроПромИнвест» по договору №3» от марта — срочно" << 4;
+    QTest::newRow("no-break spaces hold a number together") << "Итого к оплате: 1\u00a0234\u00a0567,50 рублей" << 2;
 }
 
 void TestReportEngine::wrappedLinesFitTheirBox()
@@ -305,9 +318,61 @@ void TestReportEngine::wrappedLinesFitTheirBox()
         QVERIFY2(fm.horizontalAdvance(line) <= 200 - 2 * 2 + 0.05, qPrintable(line));
         QVERIFY2(!line.endsWith(u' '), qPrintable(line));
         words += QString(line).remove(u' ');
+        // A line ends at a space, a line break or a hyphen; inside a word only when the word alone is too wide.
+        const auto breaks = [&](qsizetype i) { return text.at(i).isSpace() && text.at(i) != QChar::Nbsp; };
+        const qsizetype end = l.start + l.length;
+        if (end < text.size() && !breaks(end) && text.at(end - 1) != u'-') {
+            qsizetype wordEnd = end, wordStart = end;
+            while (wordEnd < text.size() && !breaks(wordEnd) && text.at(wordEnd) != u'-')
+                ++wordEnd;
+            while (wordStart > 0 && !breaks(wordStart - 1) && text.at(wordStart - 1) != u'-')
+                --wordStart;
+            const QString word = text.mid(wordStart, wordEnd - wordStart);
+            QVERIFY2(fm.horizontalAdvance(word) > 200 - 2 * 2, qPrintable(QStringLiteral("%1 | %2").arg(line, word)));
+        }
     }
     QCOMPARE(words, QString(text).remove(u' ').remove(u'\n'));
     QVERIFY(box->rect.height() >= lines * fm.height());
+}
+
+void TestReportEngine::wordsThatFitTheirColumnStayWhole_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("dataset");
+    QTest::newRow("employee report") << "worker.fr3" << "SotruDBDataset";
+    QTest::newRow("register printout") << "view.fr3" << "Mainotchet";
+}
+
+void TestReportEngine::wordsThatFitTheirColumnStayWhole()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, dataset);
+    RowsDataset requests(dataset, {"id_zak", "stats", "datazak", "klient", "zaktext", "worker", "datawork", "rezult",
+                                   "z_info", "dengi"});
+    RowsDataset org(QStringLiteral("OrgInfo"), {"nameorg", "kontaktorg", "telefon"});
+    const QStringList statuses{"Новая", "В работе", "Выполнена"};
+    const QString task = QStringLiteral("Заменён картридж и ролик подачи по договору «№3» от марта, проверена печать");
+    for (const QString &status : statuses)
+        requests.addRow({1, QStringLiteral("Высокая"), QDate(2024, 2, 1), QStringLiteral("ООО «АгроПромИнвест» №3"), task,
+                         QStringLiteral("Иванов"), QDate(2024, 3, 1), task, status, QVariant::fromValue(money("150.00"))});
+    report_->addDataset(&requests);
+    report_->addDataset(&org);
+    QVERIFY(report_->loadFromFile(QStringLiteral(REPORTS_DIR "/") + file));
+    report_->prepare();
+    const PreparedReport &r = report_->prepared();
+    for (const QString &status : statuses)
+        QCOMPARE(findText(r, status).item->lines.size(), qsizetype(1));
+    // Broken at spaces only: the quotes and the number stay with their words.
+    for (const QString &text : {QStringLiteral("ООО «АгроПромИнвест» №3"), task}) {
+        const DrawItem *cell = findText(r, text).item;
+        QVERIFY(cell);
+        QStringList lines;
+        for (const TextLine &l : cell->lines)
+            lines << cell->line(l).toString();
+        QVERIFY(lines.size() > 1);
+        QCOMPARE(lines.join(u' '), text);
+    }
+    report_.reset();
 }
 
 void TestReportEngine::bandTallerThanPageIsSplitNotLost()
@@ -315,23 +380,84 @@ void TestReportEngine::bandTallerThanPageIsSplitNotLost()
     QStringList words;
     for (int i = 1; i <= 150; ++i)
         words << QStringLiteral("строка%1").arg(i);
+    QStringList wrapped;
+    for (int i = 1; i <= 400; ++i)
+        wrapped << QStringLiteral("слово%1").arg(i);
     diap_->addRow(request(QStringLiteral("Первый")));
-    diap_->addRow(request(QStringLiteral("Длинный"), "1.00", words.join(u'\n')));
+    QVariantList tall = request(QStringLiteral("Длинный"), "1.00", words.join(u'\n'));
+    tall[5] = wrapped.join(u' '); // the result column wraps at its own width
+    diap_->addRow(tall);
     diap_->addRow(request(QStringLiteral("После")));
     QVERIFY(report_->loadFromFile(periodTemplate));
     report_->prepare();
     const PreparedReport &r = report_->prepared();
     QVERIFY(r.pages.size() >= 3);
-    QStringList shown;
-    for (const PreparedPage &p : r.pages)
+    QStringList shown, shownWrapped;
+    int parts = 0;
+    for (const PreparedPage &p : r.pages) {
+        double rowBottom = -1;
+        for (const DrawItem &i : p.items) {
+            const bool task = i.text.startsWith(QStringLiteral("строка1\n"));
+            if (!task && !i.text.startsWith(QStringLiteral("слово1 ")))
+                continue;
+            for (const TextLine &l : i.lines)
+                (task ? shown : shownWrapped) << i.line(l).toString().split(u' ', Qt::SkipEmptyParts);
+            // Each part holds the lines that fit its box, and the box stays on its page.
+            const ItemStyle &style = r.styles[i.style];
+            const double lineHeight = QFontMetricsF(styleFont(style)).height();
+            QVERIFY2(double(i.lines.size()) * lineHeight + 2 * style.gapY <= i.rect.height() + 0.05 * lineHeight,
+                     qPrintable(QStringLiteral("%1 lines in %2 px").arg(i.lines.size()).arg(i.rect.height())));
+            QVERIFY(i.rect.bottom() <= p.size.height() - mmToPx(10) + 0.01);
+            if (task) {
+                rowBottom = i.rect.bottom();
+                ++parts;
+            }
+        }
+        // The cells of each part of the row are equally tall; the next row starts below them.
         for (const DrawItem &i : p.items)
-            if (i.text.startsWith(QStringLiteral("строка1\n")))
-                for (const TextLine &l : i.lines) {
-                    shown << i.line(l).toString();
-                    QVERIFY(i.rect.bottom() <= p.size.height() - mmToPx(10) + 0.01);
-                }
+            if (rowBottom >= 0 && i.rect.top() < rowBottom - 0.01 && i.text == QStringLiteral("Длинный"))
+                QCOMPARE(i.rect.bottom(), rowBottom);
+        if (const Found after = findText(r, QStringLiteral("После")); rowBottom >= 0 && after.item && &r.pages[size_t(after.page)] == &p)
+            QVERIFY(after.item->rect.top() >= rowBottom - 0.01);
+    }
+    QVERIFY(parts >= 2);
     QCOMPARE(shown, words);
+    QCOMPARE(shownWrapped, wrapped);
     QVERIFY(findText(r, QStringLiteral("После")).page >= 2);
+}
+
+void TestReportEngine::linesBeyondTheirBoxAreCutAtItsEdge()
+{
+    // A box of one line's height holding three, centred: what does not fit
+    // must not reach the rows above and below it.
+    PreparedReport r;
+    ItemStyle style;
+    style.fontName = QStringLiteral("Arial");
+    style.fontPixels = 15;
+    style.vAlign = quint8(VAlign::Center);
+    r.styles.push_back(style);
+    PreparedPage page;
+    page.size = QSizeF(200, 100);
+    DrawItem item;
+    item.rect = QRectF(10, 40, 180, 20);
+    item.text = QStringLiteral("Первая\nВторая\nТретья");
+    item.lines = TextMetrics(r.styles).breakLines(item.text, 0, 176);
+    QCOMPARE(item.lines.size(), qsizetype(3));
+    page.items.push_back(item);
+    r.pages.push_back(page);
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PagePainter(r).paint(painter, 0);
+    painter.end();
+    int inside = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 160) {
+                QVERIFY2(y >= 40 && y < 60, qPrintable(QStringLiteral("ink at %1, %2").arg(x).arg(y)));
+                ++inside;
+            }
+    QVERIFY(inside > 0);
 }
 
 void TestReportEngine::emptyDatasetHasNoFooter()
@@ -395,19 +521,64 @@ void TestReportEngine::aggregatesVariablesAndFormats()
     QVERIFY(findText(r, QStringLiteral("1. А 10,000 2024-02-15")).item);
     QVERIFY(findText(r, QStringLiteral("3. В 5,500 2024-02-15")).item);
     const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
-    QVERIFY2(findText(r, QStringLiteral("3 0,25 10,00 5,2500 15.8 ") + today).item, qPrintable(r.pages[0].items[3].text));
+    QVERIFY2(findText(r, QStringLiteral("3 0,25 10,00 5,2500 15,8 ") + today).item, qPrintable(r.pages[0].items[3].text));
     QVERIFY(findText(r, QStringLiteral("6")).item); // the last row's field, rounded half away from zero
+}
+
+void TestReportEngine::formatsFollowTheLocale_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("shown");
+    const QVariant big = QVariant::fromValue(money("1234567.5"));
+    const QVariant day = QDateTime(QDate(2024, 2, 5), QTime(9, 7));
+    const auto grouped = [](QString text) { return text.replace(u'_', QChar::Nbsp); };
+    QTest::newRow("%2.2n groups, decimal comma") << big << "n%2.2n" << grouped(QStringLiteral("1_234_567,50"));
+    QTest::newRow("%n of a small number") << QVariant::fromValue(money("-999.99")) << "n%2.2n" << "-999,99";
+    QTest::newRow("%2.2n of a negative") << QVariant::fromValue(money("-1000")) << "n%2.2n"
+                                         << grouped(QStringLiteral("-1_000,00"));
+    QTest::newRow("%2.2f does not group") << big << "n%2.2f" << "1234567,50";
+    QTest::newRow("#,##0.00") << big << "n#,##0.00" << grouped(QStringLiteral("1_234_567,50"));
+    QTest::newRow("#,##0.00 of a double") << QVariant(1500.5) << "n#,##0.00" << grouped(QStringLiteral("1_500,50"));
+    QTest::newRow("0.00 does not group") << big << "n0.00" << "1234567,50";
+    QTest::newRow("dd/mm/yyyy: the locale's separator") << day << "ddd/mm/yyyy" << "05.02.2024";
+    QTest::newRow("ddddd: the short date") << day << "dddddd" << "05.02.2024";
+    QTest::newRow("hh:nn") << day << "ddd/mm/yy hh:nn" << "05.02.24 09:07";
+}
+
+void TestReportEngine::formatsFollowTheLocale()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, format);
+    QFETCH(QString, shown);
+    QCOMPARE(formatValue(value, parseInlineFormat(format), QLocale()), shown);
+    // As a template writes it.
+    QCOMPARE(QLocale().groupSeparator(), QString(QChar::Nbsp));
+}
+
+void TestReportEngine::totalOverNoMoneyKeepsItsDecimals()
+{
+    diap_->setFieldScale(6, 2); // money: decimal(10, 2)
+    for (const char *client : {"К", "Л"}) {
+        QVariantList row = request(QString::fromUtf8(client));
+        row[6] = QVariant();
+        diap_->addRow(row);
+    }
+    QVERIFY(report_->loadFromFile(periodTemplate));
+    report_->prepare();
+    QVERIFY(findText(report_->prepared(), QStringLiteral("Итого: 0,00")).item);
 }
 
 void TestReportEngine::pageNumbersOfTotal()
 {
     const QString path = writeTemplate(dir_, QStringLiteral(
         "<TfrxMasterData Name=\"Rows\" Top=\"10\" Height=\"300\" DataSetName=\"DiapDataset\">"
-        " <TfrxMemoView Name=\"Cell\" Width=\"300\" Height=\"20\" Text=\"[DiapDataset.&#34;klient&#34;]\"/>"
+        " <TfrxMemoView Name=\"Cell\" Width=\"300\" Height=\"20\" Text=\"[DiapDataset.&#34;klient&#34;] [Line#]: [Page#]/[TotalPages#]\"/>"
         "</TfrxMasterData>"
         "<TfrxPageFooter Name=\"PF\" Top=\"90\" Height=\"20\">"
         " <TfrxMemoView Name=\"No\" Width=\"300\" Height=\"20\" Text=\"Страница [Page#] из [TotalPages#]\"/>"
-        " <TfrxMemoView Name=\"PageSum\" Left=\"300\" Width=\"300\" Height=\"20\" Text=\"[SUM(&#60;DiapDataset.&#34;dengi&#34;&#62;,Rows)]\"/>"
+        " <TfrxMemoView Name=\"PageSum\" Left=\"300\" Width=\"300\" Height=\"20\" Text=\"[SUM(&#60;DiapDataset.&#34;dengi&#34;&#62;,Rows)] на [TotalPages#]\"/>"
+        " <TfrxMemoView Name=\"Count\" Left=\"600\" Width=\"100\" Height=\"20\" Text=\"[TotalPages#]\"/>"
         "</TfrxPageFooter>"));
     for (int i = 0; i < 8; ++i)
         diap_->addRow(request(QStringLiteral("К%1").arg(i), "1.00"));
@@ -420,11 +591,18 @@ void TestReportEngine::pageNumbersOfTotal()
         const Found f = findText(r, QStringLiteral("Страница %1 из 3").arg(p + 1));
         QCOMPARE(f.page, p);
         QVERIFY(std::abs(mm(f.item->rect.bottom()) - 287) < 0.01);
+        const Found count = findText(r, QStringLiteral("3"), p);
+        QCOMPARE(count.page, p);
+        QCOMPARE(r.pages[size_t(p)].valueOf(*count.item), QVariant(3));
     }
+    // Only the page count is filled in late: every other part shows what it showed where it printed.
+    for (int i = 0; i < 8; ++i)
+        QVERIFY2(findText(r, QStringLiteral("К%1 %2: %3/3").arg(i).arg(i + 1).arg(i / 3 + 1)).page == i / 3,
+                 qPrintable(r.pages[size_t(i / 3)].items[size_t(i % 3)].text));
     // A page footer's sum covers its own page.
-    QCOMPARE(findText(r, QStringLiteral("3,00")).page, 0);
-    QCOMPARE(findText(r, QStringLiteral("3,00"), 1).page, 1);
-    QCOMPARE(findText(r, QStringLiteral("2,00")).page, 2);
+    QCOMPARE(findText(r, QStringLiteral("3,00 на 3")).page, 0);
+    QCOMPARE(findText(r, QStringLiteral("3,00 на 3"), 1).page, 1);
+    QCOMPARE(findText(r, QStringLiteral("2,00 на 3")).page, 2);
 }
 
 void TestReportEngine::unreadableExpressionsNameTheirPlace_data()

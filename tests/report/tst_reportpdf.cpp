@@ -23,6 +23,7 @@ private slots:
     void pageRanges_data();
     void pageRanges();
     void cancelledOrFailedExportKeepsOldFile();
+    void tabsAreBlankSpace();
 
 private:
     QTemporaryDir dir_;
@@ -155,6 +156,30 @@ void TestReportPdf::cancelledOrFailedExportKeepsOldFile()
     QVERIFY(PdfExporter::write(report_->prepared(), {path, {1, 2}, {}}));
     QVERIFY(readAll(path).startsWith("%PDF"));
     QCOMPARE(run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).count(QLatin1Char('\f')), 2);
+}
+
+void TestReportPdf::tabsAreBlankSpace()
+{
+    Report report;
+    RowsDataset diap(QStringLiteral("DiapDataset"),
+                     {"datazak", "klient", "zaktext", "datawork", "worker", "rezult", "dengi"});
+    diap.addRow({QDate(2024, 2, 15), QStringLiteral("Клиент"), QStringLiteral("Проверка до табуляции\tпосле табуляции конец"),
+                 QVariant(), QStringLiteral("Иванов\r\nПётр"), QStringLiteral("а\tб"),
+                 QVariant::fromValue(data::Decimal(100, 2))});
+    report.addDataset(&diap);
+    QVERIFY(report.loadFromFile(QStringLiteral(REPORTS_DIR "/period.fr3")));
+    report.prepare();
+    for (const PreparedPage &p : report.prepared().pages)
+        for (const DrawItem &i : p.items) {
+            QVERIFY2(!i.text.contains(u'\t') && !i.text.contains(u'\r'), qPrintable(i.text));
+            QCOMPARE(p.valueOf(i).toString().contains(u'\t'), false);
+        }
+    const QString path = dir_.filePath(QStringLiteral("tabs.pdf"));
+    QVERIFY(PdfExporter::write(report.prepared(), {path, {}, {}}));
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), path, QStringLiteral("-")}).simplified();
+    for (const QString &part : {QStringLiteral("Проверка до табуляции после табуляции конец"), QStringLiteral("а б"),
+                                QStringLiteral("Иванов Пётр")})
+        QVERIFY2(text.contains(part), qPrintable(part + QStringLiteral(" not in: ") + text));
 }
 
 TARVESK_TEST_MAIN(TestReportPdf)
