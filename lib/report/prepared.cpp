@@ -1,13 +1,13 @@
 #include "prepared.h"
 
 #include "decimal.h"
+#include "exportfile.h"
 #include "reporterror.h"
 
 #include <QBuffer>
 #include <QDataStream>
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 
 namespace report {
 
@@ -232,12 +232,9 @@ void PreparedReport::load(QIODevice &device, const QString &fileName)
 
 void PreparedReport::saveToFile(const QString &fileName) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ReportError(QStringLiteral("Файл \"%1\" не создан: %2").arg(fileName, file.errorString()));
-    save(file);
-    if (!file.commit())
-        throw ReportError(QStringLiteral("Файл \"%1\" не записан: %2").arg(fileName, file.errorString()));
+    ExportFile file(fileName);
+    save(file.device());
+    file.commit();
 }
 
 void PreparedReport::loadFromFile(const QString &fileName)
