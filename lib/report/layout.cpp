@@ -493,6 +493,7 @@ private:
             DrawItem upper = item;
             upper.rect.setBottom(cut);
             item.rect = QRectF(r.left(), 0, r.width(), r.bottom() - cut);
+            item.continued = true;
             if (item.kind == ItemKind::Text) {
                 const ItemStyle &s = out_.styles[item.style];
                 const double lh = metrics_.lineHeight(item.style);
@@ -500,8 +501,8 @@ private:
                                                       item.lines.size());
                 upper.lines = item.lines.mid(0, k);
                 item.lines = item.lines.mid(k);
-                // Each part starts at its top, so that nothing is drawn twice or lost.
-                upper.value = item.value = DrawItem::noValue;
+                // The first part keeps the value, so exports write it once, typed.
+                item.value = DrawItem::noValue;
             }
             keep(first, piece, std::move(upper), nullptr);
             keep(rest, piece, std::move(item), nullptr);
