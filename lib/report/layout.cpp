@@ -545,6 +545,7 @@ private:
             DrawItem upper = item;
             upper.rect.setBottom(cut);
             item.rect = QRectF(r.left(), 0, r.width(), r.bottom() - cut);
+            item.continued = true;
             if (item.kind == ItemKind::Text) {
                 const qsizetype k = qMin(linesFitting(upper, upper.rect.height()), item.lines.size());
                 upper.lines = item.lines.mid(0, k);
@@ -555,8 +556,9 @@ private:
                     rest.height = std::max(rest.height, needed);
                     item.rect.setHeight(std::max(item.rect.height(), needed));
                 }
-                // Each part starts at its top, so that nothing is drawn twice or lost.
-                upper.value = item.value = DrawItem::noValue;
+                // Each part draws its own lines; the first keeps the value, so
+                // exports write it once, typed.
+                item.value = DrawItem::noValue;
             }
             keep(first, piece, std::move(upper), {});
             keep(rest, piece, std::move(item), {});

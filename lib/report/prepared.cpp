@@ -1,13 +1,13 @@
 #include "prepared.h"
 
 #include "decimal.h"
+#include "exportfile.h"
 #include "reporterror.h"
 
 #include <QBuffer>
 #include <QDataStream>
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 
 namespace report {
 
@@ -16,6 +16,9 @@ namespace {
 constexpr char magic[8] = {'T', 'R', 'V', 'S', 'K', 'P', 'R', 'P'};
 constexpr quint32 formatVersion = 1;
 constexpr int streamVersion = QDataStream::Qt_6_0;
+
+// The kind's byte carries the continued mark, so files without it still read.
+constexpr quint8 continuedBit = 0x80;
 
 enum ValueTag : quint8 { NoValue, DecimalValue, IntegerValue, DoubleValue, DateTimeValue, DateValue, TimeValue, TextValue };
 
@@ -82,7 +85,7 @@ void writeBody(QDataStream &out, const PreparedReport &r)
     for (const PreparedPage &p : r.pages) {
         out << p.size << quint32(p.items.size());
         for (const DrawItem &i : p.items) {
-            out << quint8(i.kind) << i.style << i.rect << i.text;
+            out << quint8(quint8(i.kind) | (i.continued ? continuedBit : 0)) << i.style << i.rect << i.text;
             writeValue(out, p.valueOf(i));
             out << quint32(i.lines.size());
             for (const TextLine &l : i.lines)
@@ -125,6 +128,8 @@ bool readBody(QDataStream &in, PreparedReport &r, qint64 size)
             in >> kind >> i.style >> i.rect >> i.text;
             p.setValue(i, readValue(in));
             in >> lines;
+            i.continued = kind & continuedBit;
+            kind &= quint8(~continuedBit);
             if (kind > quint8(ItemKind::Rect) || i.style >= r.styles.size() || !plausible(lines, 12))
                 return false;
             i.kind = ItemKind(kind);
@@ -232,12 +237,9 @@ void PreparedReport::load(QIODevice &device, const QString &fileName)
 
 void PreparedReport::saveToFile(const QString &fileName) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ReportError(QStringLiteral("Файл \"%1\" не создан: %2").arg(fileName, file.errorString()));
-    save(file);
-    if (!file.commit())
-        throw ReportError(QStringLiteral("Файл \"%1\" не записан: %2").arg(fileName, file.errorString()));
+    ExportFile file(fileName);
+    save(file.device());
+    file.commit();
 }
 
 void PreparedReport::loadFromFile(const QString &fileName)

@@ -53,6 +53,10 @@ struct DrawItem {
 
     ItemKind kind = ItemKind::Text;
     quint16 style = 0;
+    // Set on the parts after the first of an item split across pages. The
+    // first part keeps the whole text and the typed value; exports write
+    // them once, from it, and leave the continued parts empty.
+    bool continued = false;
     qint32 value = noValue;
     QRectF rect;
     QString text;

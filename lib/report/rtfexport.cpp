@@ -1,9 +1,13 @@
 #include "rtfexport.h"
 
+#include "cp1251.h"
 #include "reporttemplate.h"
 #include "sheetgrid.h"
 
 #include <QHash>
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace report {
 
@@ -16,8 +20,10 @@ int twips(double px)
     return qRound(px * twipsPerPx);
 }
 
-// Text as RTF: ASCII as it is, the rest as \uN with "?" for old readers;
-// the "?" is written as \'3f, which every reader skips as one character.
+// Text as RTF: ASCII as it is, the rest as \uN followed by its byte in the
+// document's code page, Windows-1251, for readers without Unicode ("?" when
+// it has none). The fallback is written as \'xx, which every reader skips
+// as one character.
 void appendText(QByteArray &out, QStringView text)
 {
     for (QChar ch : text) {
@@ -33,11 +39,20 @@ void appendText(QByteArray &out, QStringView text)
         } else if (c >= 0x20 && c < 0x80) {
             out += char(c);
         } else if (c >= 0x20) {
+            const int byte = data::cp1251::byteOf(c);
             out += "\\u";
             out += QByteArray::number(qint16(c));
-            out += "\\'3f";
+            out += "\\'";
+            out += QByteArray::number(byte >= 0x80 ? byte : '?', 16);
         }
     }
+}
+
+// A font size in the half points RTF has: never larger than the report's
+// (11.25 pt is 11, not 11.5), so lines are no wider and no taller than laid out.
+int halfPoints(double pixels)
+{
+    return qMax(1, int(std::floor(fontPoints(pixels) * 2 + 1e-6)));
 }
 
 class Document {
@@ -100,6 +115,20 @@ QByteArray border(const char *side, double width, int color)
            "\\brdrcf" + QByteArray::number(color);
 }
 
+// The rows of a page's grid the document shows: not those that hold nothing
+// but the continued parts of items split across pages, since the first
+// part's row holds the whole text and grows to it.
+std::vector<char> keptRows(const SheetGrid &grid)
+{
+    std::vector<char> shows(size_t(grid.rows()), 0), continues(size_t(grid.rows()), 0);
+    for (const SheetCell &c : grid.cells)
+        for (int r = c.row; c.item && r <= c.lastRow; ++r)
+            (c.item->continued ? continues : shows)[size_t(r)] = 1;
+    for (size_t r = 0; r < shows.size(); ++r)
+        shows[r] = shows[r] || !continues[r];
+    return shows;
+}
+
 } // namespace
 
 bool RtfExporter::write(const PreparedReport &report, const ExportOptions &options, const ExportProgress &progress)
@@ -109,10 +138,17 @@ bool RtfExporter::write(const PreparedReport &report, const ExportOptions &optio
     ExportFile file(options.fileName);
     QIODevice &out = file.device();
     out.write(doc.header(options));
+    bool firstSection = true;
 
     for (int i = 0; i < pages.size(); ++i) {
         const PreparedPage &page = report.pages[size_t(pages[i])];
         const SheetGrid grid = buildSheetGrid(report, {pages[i]});
+        const std::vector<char> kept = keptRows(grid);
+        if (grid.rows() > 0 && std::find(kept.begin(), kept.end(), 1) == kept.end()) {
+            if (progress && !progress(i + 1, int(pages.size())))
+                return false;
+            continue; // a page the request before it fills
+        }
         QByteArray text;
         const bool landscape = page.size.width() > page.size.height();
         const double left = grid.columns() > 0 ? grid.colEdges.front() : 0;
@@ -120,14 +156,14 @@ bool RtfExporter::write(const PreparedReport &report, const ExportOptions &optio
         double right = 0;
         if (grid.columns() > 0)
             right = page.size.width() - grid.colEdges.back();
-        text += i == 0 ? "\\sectd" : "\\sect\\sectd";
+        text += firstSection ? "\\sectd" : "\\sect\\sectd";
         text += "\\pgwsxn" + QByteArray::number(twips(page.size.width())) + "\\pghsxn" +
                 QByteArray::number(twips(page.size.height())) + "\\marglsxn" + QByteArray::number(twips(left)) +
                 "\\margrsxn" + QByteArray::number(qMax(0, twips(right))) + "\\margtsxn" + QByteArray::number(twips(top)) +
                 "\\margbsxn" + QByteArray::number(twips(qMin(top, 38.0)));
         if (landscape)
             text += "\\lndscpsxn";
-        if (i == 0)
+        if (std::exchange(firstSection, false))
             text.prepend("\\paperw" + QByteArray::number(twips(page.size.width())) + "\\paperh" +
                          QByteArray::number(twips(page.size.height())) + (landscape ? "\\landscape" : "") + '\n');
         text += '\n';
@@ -141,8 +177,20 @@ bool RtfExporter::write(const PreparedReport &report, const ExportOptions &optio
                 for (int col = c.col; col <= c.lastCol; ++col)
                     owner[size_t(r) * size_t(cols) + size_t(col)] = int(k);
         }
+        auto keptSpan = [&](const SheetCell &c) {
+            int first = c.row, last = c.lastRow;
+            while (first < last && !kept[size_t(first)])
+                ++first;
+            while (last > first && !kept[size_t(last)])
+                --last;
+            return std::pair{first, last};
+        };
         for (int r = 0; r < grid.rows(); ++r) {
-            text += "\\trowd\\trgaph0\\trleft0\\trrh-" + QByteArray::number(qMax(1, twips(grid.rowHeights[size_t(r)])));
+            if (!kept[size_t(r)])
+                continue;
+            // At least the report's height: a reader whose lines come out a
+            // little taller grows the row rather than cut its last line.
+            text += "\\trowd\\trgaph0\\trleft0\\trrh" + QByteArray::number(qMax(1, twips(grid.rowHeights[size_t(r)])));
             QByteArray cells;
             for (int col = 0; col < cols;) {
                 const int k = owner[size_t(r) * size_t(cols) + size_t(col)];
@@ -150,8 +198,9 @@ bool RtfExporter::write(const PreparedReport &report, const ExportOptions &optio
                 if (k >= 0) {
                     const SheetCell &c = grid.cells[size_t(k)];
                     last = c.lastCol;
-                    if (c.lastRow > c.row)
-                        text += r == c.row ? "\\clvmgf" : "\\clvmrg";
+                    const auto [firstRow, lastRow] = keptSpan(c);
+                    if (lastRow > firstRow)
+                        text += r == firstRow ? "\\clvmgf" : "\\clvmrg";
                     const ItemStyle *s = c.item ? &report.styles[c.item->style] : nullptr;
                     static const char *const valign[] = {"\\clvertalt", "\\clvertalc", "\\clvertalb"};
                     text += valign[s ? qMin<int>(s->vAlign, 2) : 0];
@@ -169,7 +218,7 @@ bool RtfExporter::write(const PreparedReport &report, const ExportOptions &optio
                         static const char *const halign[] = {"\\ql", "\\qc", "\\qr", "\\qj"};
                         cells += QByteArray("\\pard\\intbl") + halign[s->hAlign & 3] + "\\plain\\f" +
                                  QByteArray::number(doc.font(s->fontName)) + "\\fs" +
-                                 QByteArray::number(qRound(fontPoints(s->fontPixels) * 2)) + "\\cf" +
+                                 QByteArray::number(halfPoints(s->fontPixels)) + "\\cf" +
                                  QByteArray::number(doc.color(s->textColor));
                         if (s->fontStyle & FontBold)
                             cells += "\\b";
@@ -180,7 +229,7 @@ bool RtfExporter::write(const PreparedReport &report, const ExportOptions &optio
                         if (s->fontStyle & FontStrikeOut)
                             cells += "\\strike";
                         cells += ' ';
-                        if (r == c.row)
+                        if (r == firstRow)
                             appendText(cells, grid.text(c));
                         cells += "\\cell\n";
                     } else {
@@ -194,13 +243,12 @@ bool RtfExporter::write(const PreparedReport &report, const ExportOptions &optio
             }
             text += '\n' + cells + "\\row\n";
         }
-        if (out.write(text) != text.size())
-            file.fail(out.errorString());
+        out.write(text);
+        file.check();
         if (progress && !progress(i + 1, int(pages.size())))
             return false;
     }
-    if (out.write("\\pard\\plain\\fs2\\par}\n") < 0)
-        file.fail(out.errorString());
+    out.write("\\pard\\plain\\fs2\\par}\n");
     file.commit();
     return true;
 }

@@ -131,7 +131,7 @@ Role roleOf(const DrawItem &item, const ItemStyle &style)
             return Role::None;
         if (style.frameSides || style.hasFill)
             return Role::Boxed;
-        return item.text.isEmpty() ? Role::None : Role::BareText;
+        return item.text.isEmpty() || item.continued ? Role::None : Role::BareText;
     case ItemKind::Line: {
         const double w = std::abs(item.rect.width()), h = std::abs(item.rect.height());
         if (h < lineThickness && w >= lineThickness)
@@ -192,10 +192,10 @@ public:
             // joins it rather than being lost.
             if (const int o = owner_[at(cell.row, cell.col)]; o >= 0) {
                 SheetCell &first = grid_.cells[size_t(o)];
-                if (!item->text.isEmpty()) {
+                if (!item->text.isEmpty() && !item->continued) {
                     if (first.joined < 0) {
                         first.joined = int(grid_.joinedTexts.size());
-                        grid_.joinedTexts.push_back(first.item->text);
+                        grid_.joinedTexts.push_back(first.item->continued ? QString() : first.item->text);
                     }
                     QString &joined = grid_.joinedTexts[size_t(first.joined)];
                     if (!joined.isEmpty())
@@ -542,7 +542,7 @@ SheetValue dateValue(const QDateTime &dt, QStringView text)
 
 SheetValue sheetValue(const PreparedPage &page, const DrawItem &item)
 {
-    if (item.text.isEmpty())
+    if (item.text.isEmpty() || item.continued)
         return {};
     if (item.value >= 0 && size_t(item.value) < page.values.size()) {
         const QVariant &value = page.values[size_t(item.value)];
@@ -622,7 +622,7 @@ QStringView SheetGrid::text(const SheetCell &cell) const
 {
     if (cell.joined >= 0)
         return joinedTexts[size_t(cell.joined)];
-    return cell.item ? QStringView(cell.item->text) : QStringView();
+    return cell.item && !cell.item->continued ? QStringView(cell.item->text) : QStringView();
 }
 
 SheetValue SheetGrid::value(const SheetCell &cell) const

@@ -99,6 +99,8 @@ SheetGrid buildSheetGrid(const PreparedReport &report, const QList<int> &pages,
 
 // An item's typed value: numbers (money exactly as far as a double goes) and
 // dates with a format that shows them as the report did; everything else text.
+// The continued part of an item split across pages holds nothing: its first
+// part holds it all.
 SheetValue sheetValue(const PreparedPage &page, const DrawItem &item);
 
 // The paper's margins in inches that put the grid where the report's page has

@@ -140,8 +140,7 @@ bool XlsExporter::write(const PreparedReport &report, const ExportOptions &optio
     const QByteArray bytes = book.save();
     if (progress && !progress(grid.rows() + 1, grid.rows() + 1))
         return false;
-    if (file.device().write(bytes) != bytes.size())
-        file.fail(file.device().errorString());
+    file.device().write(bytes);
     file.commit();
     return true;
 }

@@ -5,6 +5,7 @@
 #include "sheetgrid.h"
 
 #include <QHash>
+#include <cerrno>
 #include <cmath>
 #include <xlsxwriter.h>
 
@@ -155,6 +156,22 @@ struct Book {
     }
 };
 
+// Why the workbook was not written. The library reports a failed file call
+// by its own code; the system's reason is what errno still holds.
+QString closeError(lxw_error err, int error)
+{
+    switch (err) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED: return fileErrorText(ENOMEM);
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE: return fileErrorText(error ? error : EIO);
+    default: return QStringLiteral("книга не собрана (%1)").arg(QString::fromUtf8(lxw_strerror(err)));
+    }
+}
+
 } // namespace
 
 bool XlsxExporter::write(const PreparedReport &report, const ExportOptions &options, const ExportProgress &progress)
@@ -234,8 +251,9 @@ bool XlsxExporter::write(const PreparedReport &report, const ExportOptions &opti
     }
     lxw_workbook *book = b.book;
     b.book = nullptr;
+    errno = 0;
     if (const lxw_error err = workbook_close(book); err != LXW_NO_ERROR)
-        file.fail(QString::fromUtf8(lxw_strerror(err)));
+        file.fail(closeError(err, errno));
     if (progress && !progress(grid.rows() + 1, grid.rows() + 1))
         return false;
     file.commit();

@@ -1,4 +1,5 @@
 #include "decimal.h"
+#include "exporters.h"
 #include "report.h"
 #include "reporterror.h"
 #include "reportfixture.h"
@@ -8,15 +9,23 @@
 #include "xlsexport.h"
 #include "xlsxexport.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTextDocumentFragment>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <numeric>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace report;
 using reporttest::readAll;
@@ -65,6 +74,83 @@ struct Sheet {
 
 using Writer = std::function<bool(const PreparedReport &, const ExportOptions &, const ExportProgress &)>;
 
+// The period report of five requests: one six lines tall, one taller than a page.
+struct TallRequests {
+    RowsDataset diap{QStringLiteral("DiapDataset"),
+                     {"id_zak", "stats", "datazak", "klient", "zaktext", "worker", "datawork", "rezult", "z_info", "dengi"}};
+    Report report;
+
+    TallRequests()
+    {
+        QStringList tall, parts;
+        for (int i = 1; i <= 6; ++i)
+            tall << QStringLiteral("строка%1").arg(i);
+        for (int i = 1; i <= 150; ++i)
+            parts << QStringLiteral("часть%1").arg(i);
+        auto add = [&](const QString &client, const QString &task, QDateTime taken, const char *money) {
+            diap.addRow({diap.rowCount() + 1, QStringLiteral("Высокая"), taken, client, task, QStringLiteral("Щукин Ё."),
+                         taken.addDays(1), QStringLiteral("Заменён картридж"), QString(),
+                         QVariant::fromValue(*data::Decimal::fromString(QString::fromLatin1(money)))});
+        };
+        add(QStringLiteral("Первый"), QStringLiteral("Заявка"), QDateTime(QDate(2024, 2, 10), QTime(10, 30)), "100.00");
+        add(QStringLiteral("Высокий"), tall.join(u'\n'), QDateTime(QDate(2024, 2, 12), QTime(9, 0)), "200.00");
+        add(QStringLiteral("Второй"), QStringLiteral("Заявка"), QDateTime(QDate(2024, 2, 14), QTime(9, 0)), "100.00");
+        add(QStringLiteral("Длинный"), parts.join(u'\n'), QDateTime(QDate(2024, 2, 20), QTime(11, 45)), "777.77");
+        add(QStringLiteral("После"), QStringLiteral("Заявка"), QDateTime(QDate(2024, 2, 25), QTime(15, 0)), "100.00");
+        report.addDataset(&diap);
+        if (!report.loadFromFile(QStringLiteral(REPORTS_DIR "/period.fr3")))
+            qFatal("no period template");
+        report.prepare();
+    }
+};
+
+int countOf(const QString &text, const QString &pattern)
+{
+    return int(text.count(QRegularExpression(pattern)));
+}
+
+// The mode bits of a file, its link followed.
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+QString writeFile(const QString &path, const QByteArray &data, int mode)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(data);
+    f.close();
+    ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
+    return path;
+}
+
+// Saving the prepared report for the preview to open again goes the same way.
+bool saveReport(const PreparedReport &report, const ExportOptions &options, const ExportProgress &)
+{
+    report.saveToFile(options.fileName);
+    return true;
+}
+
+// An export format of the preview's menu by index; -1 for a saved report.
+const ExportFormat &formatAt(int index)
+{
+    static const ExportFormat saved{{}, {}, {}, QStringLiteral(".trp"), &saveReport};
+    return index < 0 ? saved : exportFormats()[size_t(index)];
+}
+
+// The message an export raises; empty when it raised none.
+QString exportError(const ExportFormat &format, const PreparedReport &report, const QString &path)
+{
+    try {
+        format.write(report, {path, {}, {}}, {});
+    } catch (const ReportError &e) {
+        return e.message();
+    }
+    return {};
+}
+
 } // namespace
 
 class TestReportExport : public QObject {
@@ -79,6 +165,13 @@ private slots:
     void linesAndRectanglesAreCellBorders_data();
     void linesAndRectanglesAreCellBorders();
     void cancelledOrFailedExportKeepsOldFile();
+    void exportKeepsModeAndRefusesReadOnlyFile_data();
+    void exportKeepsModeAndRefusesReadOnlyFile();
+    void exportErrorsSayWhatWentWrong_data();
+    void exportErrorsSayWhatWentWrong();
+    void requestTallerThanPageWrittenOnceTyped_data();
+    void requestTallerThanPageWrittenOnceTyped();
+    void rtfRowsKeepEveryLineAndCyrillicFallback();
 
 private:
     void prepare(const QString &file);
@@ -403,6 +496,240 @@ void TestReportExport::cancelledOrFailedExportKeepsOldFile()
         QVERIFY(readAll(path).startsWith("PK") || readAll(path).startsWith("\xD0\xCF\x11\xE0") || readAll(path).startsWith("{\\rtf"));
         QCOMPARE(QDir(dir_.path()).entryList({name + "*"}, QDir::Files), QStringList{name});
     }
+}
+
+void TestReportExport::exportKeepsModeAndRefusesReadOnlyFile_data()
+{
+    QTest::addColumn<int>("format");
+    for (int f = -1; f < int(exportFormats().size()); ++f)
+        QTest::newRow(qPrintable(formatAt(f).suffix)) << f;
+}
+
+// The mode decides, so the test shows the same as root: a private file stays
+// private, a new one gets the umask's mode, a read-only one is not replaced,
+// a link stays a link to the file it named.
+void TestReportExport::exportKeepsModeAndRefusesReadOnlyFile()
+{
+    QFETCH(int, format);
+    const ExportFormat &f = formatAt(format);
+    prepare(QStringLiteral("view.fr3"));
+    const PreparedReport &prepared = report_->prepared();
+    QTemporaryDir dir;
+
+    const QString fresh = dir.filePath(QStringLiteral("new") + f.suffix);
+    const mode_t oldMask = ::umask(027);
+    const QString freshError = exportError(f, prepared, fresh);
+    ::umask(oldMask);
+    QVERIFY2(freshError.isEmpty(), qPrintable(freshError));
+    QCOMPARE(modeOf(fresh), 0640);
+
+    const QString secret = writeFile(dir.filePath(QStringLiteral("secret") + f.suffix), "old", 0600);
+    QVERIFY(f.write(prepared, {secret, {}, {}}, {}));
+    QCOMPARE(modeOf(secret), 0600);
+    QVERIFY(readAll(secret).size() > 100);
+
+    const QString readOnly = writeFile(dir.filePath(QStringLiteral("read-only") + f.suffix), "old", 0444);
+    const QString message = exportError(f, prepared, readOnly);
+    QVERIFY2(message.contains(readOnly) && message.contains(QStringLiteral("только для чтения")), qPrintable(message));
+    QCOMPARE(readAll(readOnly), QByteArray("old"));
+    QCOMPARE(modeOf(readOnly), 0444);
+
+    const QString real = writeFile(dir.filePath(QStringLiteral("real") + f.suffix), "old", 0640);
+    const QString link = dir.filePath(QStringLiteral("link") + f.suffix);
+    QVERIFY(QFile::link(real, link));
+    QVERIFY(f.write(prepared, {link, {}, {}}, {}));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(readAll(real).size() > 100);
+    QCOMPARE(modeOf(real), 0640);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System).size(), 5); // no temporary file left
+}
+
+void TestReportExport::exportErrorsSayWhatWentWrong_data()
+{
+    exportKeepsModeAndRefusesReadOnlyFile_data();
+}
+
+// Each failure names the file and says in Russian what went wrong.
+void TestReportExport::exportErrorsSayWhatWentWrong()
+{
+    QFETCH(int, format);
+    const ExportFormat &f = formatAt(format);
+    prepare(QStringLiteral("view.fr3"));
+    const PreparedReport &prepared = report_->prepared();
+    QTemporaryDir dir;
+
+    // A full disk. A device is written into, never replaced, even by root;
+    // root gets a full device of the test's own, which a fault may replace.
+    QString full = dir.filePath(QStringLiteral("full"));
+    if (::mknod(QFile::encodeName(full).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        full = QStringLiteral("/dev/full");
+    QString message = exportError(f, prepared, full);
+    QVERIFY2(message.contains(full) && message.contains(QStringLiteral("на диске нет места")), qPrintable(message));
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(full).constData(), &st) == 0 && S_ISCHR(st.st_mode));
+
+    // A folder on the way that is a file.
+    const QString plain = writeFile(dir.filePath(QStringLiteral("plain")), "file", 0644);
+    const QString inside = plain + QStringLiteral("/sub/report") + f.suffix;
+    message = exportError(f, prepared, inside);
+    QVERIFY2(message.contains(inside) && message.contains(QStringLiteral("\"%1\" — файл, а не папка").arg(plain)),
+             qPrintable(message));
+
+    // A file the system refuses to change, root or not: an immutable one,
+    // where the disk knows the mark.
+    const QString fixed = writeFile(dir.filePath(QStringLiteral("immutable") + f.suffix), "old", 0644);
+    if (run(QStringLiteral("chattr"), {QStringLiteral("+i"), fixed}).startsWith(u'<')) {
+        qInfo("no immutable files here");
+    } else {
+        message = exportError(f, prepared, fixed);
+        run(QStringLiteral("chattr"), {QStringLiteral("-i"), fixed});
+        QVERIFY2(message.contains(fixed) && message.contains(QStringLiteral("система не разрешает изменить этот файл")),
+                 qPrintable(message));
+        QCOMPARE(readAll(fixed), QByteArray("old"));
+    }
+
+    // A file larger than the system allows this process (a quota, a small
+    // disk): the spreadsheet library meets it inside its zip writer.
+    const QString big = dir.filePath(QStringLiteral("big") + f.suffix);
+    rlimit limit {}, small {};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &limit) == 0);
+    small = {2000, limit.rlim_max};
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    message = exportError(f, prepared, big);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, oldSignal);
+    QVERIFY2(message.contains(big) && message.contains(QStringLiteral("файл слишком велик")), qPrintable(message));
+    QVERIFY(!QFile::exists(big));
+
+    // A folder that cannot be written; root writes into any folder.
+    if (::geteuid() == 0)
+        return;
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    QVERIFY(QDir().mkdir(locked));
+    ::chmod(QFile::encodeName(locked).constData(), 0555);
+    const QString target = locked + QStringLiteral("/report") + f.suffix;
+    message = exportError(f, prepared, target);
+    ::chmod(QFile::encodeName(locked).constData(), 0755);
+    QVERIFY2(message.contains(target) && message.contains(QStringLiteral("нет прав на запись в папку")), qPrintable(message));
+}
+
+void TestReportExport::requestTallerThanPageWrittenOnceTyped_data()
+{
+    linesAndRectanglesAreCellBorders_data();
+}
+
+// The request is split across pages in the report; the files hold its text,
+// money and dates once, money and dates typed.
+void TestReportExport::requestTallerThanPageWrittenOnceTyped()
+{
+    QFETCH(QString, suffix);
+    QFETCH(Writer, writer);
+    const TallRequests tall;
+    QVERIFY(tall.report.prepared().pages.size() >= 4);
+    // As saved by the preview and opened again: the parts keep their mark.
+    QBuffer saved;
+    QVERIFY(saved.open(QIODevice::ReadWrite));
+    tall.report.prepared().save(saved);
+    saved.seek(0);
+    PreparedReport prepared;
+    prepared.load(saved, QStringLiteral("tall.trp"));
+    const QString path = dir_.filePath(QStringLiteral("tall") + suffix);
+    QVERIFY(writer(prepared, {path, {}, {}}, {}));
+
+    if (suffix == QLatin1String(".rtf")) {
+        // unrtf's HTML has stray tags inside the texts: the text alone.
+        static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+        const QString text = QTextDocumentFragment::fromHtml(
+                                 run(QStringLiteral("unrtf"), {QStringLiteral("--html"), path}).replace(tags, QString()))
+                                 .toPlainText();
+        for (const QString &once : {QStringLiteral("часть1(?!\\d)"), QStringLiteral("часть75(?!\\d)"),
+                                    QStringLiteral("часть150"), QStringLiteral("Длинный"), QStringLiteral("777,77"),
+                                    QStringLiteral("20\\.02\\.2024"), QStringLiteral("После")})
+            QVERIFY2(countOf(text, once) == 1, qPrintable(once + QLatin1Char(' ') + QString::number(countOf(text, once))));
+        return;
+    }
+    const Sheet sheet(readSheet(path));
+    int texts = 0, money = 0, moneyText = 0, dates = 0, dateText = 0;
+    QString task;
+    for (const QJsonObject &c : sheet.cells) {
+        const QString type = c.value(QStringLiteral("type")).toString();
+        const QJsonValue value = c.value(QStringLiteral("value"));
+        if (type == QLatin1String("str")) {
+            if (value.toString().contains(QStringLiteral("часть75\n"))) {
+                ++texts;
+                task = value.toString();
+            }
+            moneyText += value.toString().contains(QStringLiteral("777,77"));
+            dateText += value.toString().contains(QStringLiteral("2024"));
+        }
+        money += type == QLatin1String("float") && value.toDouble() == 777.77;
+        dates += type == QLatin1String("datetime") && value.toString() == QLatin1String("20.02.2024 11:45:00");
+    }
+    QCOMPARE(texts, 1);
+    QVERIFY(task.startsWith(QStringLiteral("часть1\n")) && task.endsWith(QStringLiteral("часть150")));
+    QCOMPARE(money, 1);
+    QCOMPARE(moneyText, 0);
+    QCOMPARE(dates, 1);
+    QCOMPARE(dateText, 0);
+    QCOMPARE(sheet.find(QStringLiteral("Итого: 1277,77")).isEmpty(), false);
+}
+
+// A reader lays lines out a little differently: rows are at least as tall as
+// the report's, fonts no larger, and the last line of a tall request shows in
+// LibreOffice Writer. A reader without Unicode reads the Windows-1251 bytes.
+void TestReportExport::rtfRowsKeepEveryLineAndCyrillicFallback()
+{
+    const TallRequests tall;
+    const QString path = dir_.filePath(QStringLiteral("writer.rtf"));
+    QVERIFY(RtfExporter::write(tall.report.prepared(), {path, {}, {}}));
+    const QByteArray rtf = readAll(path);
+    QVERIFY(!rtf.contains("\\trrh-"));
+    QVERIFY(rtf.contains("\\fs22") && !rtf.contains("\\fs23")); // Arial 15 px: 11.25 pt
+    QVERIFY(!rtf.contains("\\'3f"));
+    QString old = QString::fromLatin1(rtf);
+    old.remove(QRegularExpression(QStringLiteral("\\\\u-?\\d+")));
+    QByteArray bytes;
+    for (qsizetype i = 0; i < old.size(); ++i) {
+        if (old.mid(i, 2) == QLatin1String("\\'")) {
+            bytes += char(old.mid(i + 2, 2).toInt(nullptr, 16));
+            i += 3;
+        } else {
+            bytes += old[i].toLatin1();
+        }
+    }
+    QStringDecoder cp1251("windows-1251");
+    const QString ansi = cp1251.decode(bytes);
+    QVERIFY2(ansi.contains(QStringLiteral("Отчет за период")) && ansi.contains(QStringLiteral("Щукин Ё.")), qPrintable(ansi.left(3000)));
+
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        QSKIP("LibreOffice is not installed");
+    QTemporaryDir profile;
+    const QString converted = run(QStringLiteral("soffice"),
+                                  {QStringLiteral("-env:UserInstallation=file://") + profile.path(), QStringLiteral("--headless"),
+                                   QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), dir_.path(), path});
+    QVERIFY2(!converted.startsWith(u'<'), qPrintable(converted));
+    const QString pdf = dir_.filePath(QStringLiteral("writer.pdf"));
+    const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    for (const QString &line : {QStringLiteral("строка6"), QStringLiteral("часть150"), QStringLiteral("Итого: 1277,77")})
+        QVERIFY2(text.contains(line), qPrintable(line + QLatin1Char('\n') + text.left(3000)));
+    // A cut row's last line runs into the row under it: the next row's first
+    // line must start at least a line's pitch below it.
+    const QString boxes = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    auto top = [&](const QString &word) {
+        static const QRegularExpression box(QStringLiteral("yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+        const QStringList pages = boxes.split(QStringLiteral("<page "));
+        for (int p = 0; p < pages.size(); ++p)
+            for (const auto &m : box.globalMatch(pages[p]))
+                if (m.captured(2) == word)
+                    return std::pair{p, m.captured(1).toDouble()};
+        return std::pair{-1, 0.0};
+    };
+    const auto line5 = top(QStringLiteral("строка5")), line6 = top(QStringLiteral("строка6")),
+               next = top(QStringLiteral("14.02.2024"));
+    QVERIFY(line5.first > 0 && line6.first == line5.first && next.first == line6.first);
+    QVERIFY2(next.second - line6.second >= line6.second - line5.second - 0.5,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(line5.second).arg(line6.second).arg(next.second)));
 }
 
 TARVESK_TEST_MAIN(TestReportExport)
