@@ -1,6 +1,7 @@
 // The compact row store: it gives back what the readers give (NULLs, zero
 // dates, decimals, Cyrillic), keeps any value put in it, and a cancelled
 // reopen keeps the rows.
+#include "zerodate.h"
 #include "dataset.h"
 #include "decimal.h"
 #include "resultreader.h"
@@ -89,7 +90,7 @@ void TestRowStore::storeEqualsPortableReader()
             }
     }
     QCOMPARE(streamed.value(1, 8).toString(), QStringLiteral("Ёлка «ёж» — №1"));
-    QVERIFY(streamed.value(1, 3).isNull()); // the zero date
+    QCOMPARE(streamed.value(1, 3).value<data::ZeroDate>().text, QStringLiteral("0000-00-00 00:00:00"));
     QCOMPARE(streamed.value(1, 7).toString(), QStringLiteral("123456789012345678901234.5678"));
     QCOMPARE(streamed.kind(6), RowStore::Kind::Decimal);
     QCOMPARE(streamed.kind(8), RowStore::Kind::Text);

@@ -1,5 +1,6 @@
 // Values as they come from the server and go back: exact money, both result
 // readers alike, and the code page table against the platform's encoder.
+#include "zerodate.h"
 #include "cp1251.h"
 #include "dataset.h"
 #include "decimal.h"
@@ -122,8 +123,9 @@ void TestValues::bothReadersGiveTheSameRows()
     // The values themselves, read the fast way.
     const auto at = [&](int row, int field) { return fast[size_t(row * 10 + field)]; };
     QVERIFY(at(0, 1).isNull() && at(0, 5).isNull() && at(0, 7).isNull());
-    QVERIFY(at(1, 2).isNull()); // the zero date
-    QVERIFY(at(1, 4).isNull());
+    // Zero dates keep the server's text, so a write can name their row.
+    QCOMPARE(at(1, 2).value<data::ZeroDate>().text, QStringLiteral("0000-00-00 00:00:00"));
+    QCOMPARE(at(1, 4).value<data::ZeroDate>().text, QStringLiteral("0000-00-00"));
     QCOMPARE(at(1, 3).toDateTime().time(), QTime(23, 59, 59, 123));
     QCOMPARE(at(1, 5).value<Decimal>(), Decimal(10, 2));
     QCOMPARE(at(1, 6).toString(), QStringLiteral("123456789012345678901234.5678")); // wider than a Decimal: exact text
