@@ -219,6 +219,10 @@ void renderClient(const QString &clientFolder)
         save(frmMain, QStringLiteral("main-long-open"));
         panel->hide();
     }
+    // The status bar while the server does not answer.
+    dm.UniMySql.setServerAnswering(false);
+    save(frmMain, QStringLiteral("main-server-silent"));
+    dm.UniMySql.setServerAnswering(true);
     TfrmAbout about(dm.UniMySql, &frmMain);
     save(about, QStringLiteral("about-signed-in"));
 
