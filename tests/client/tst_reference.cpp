@@ -57,6 +57,15 @@ int count(const QString &table)
 }
 
 // Any UPDATE of the organization row marks its contact, so "nothing sent" can be seen.
+// Two clients and a second employee; the administrator signed in, both lists built.
+std::pair<TfrmKlients *, TfrmUsers *> openBothLists(ClientFixture &f)
+{
+    rootConnection("tarvesk")->exec("insert into klients (name_kli) values ('Ромашка'), ('Лютик')");
+    rootConnection("tarvesk")->exec("insert into sotrudniki (name_sot, pass_sot) values ('Петров', 'pw')");
+    f.signIn(kAdmin, kAdmin);
+    return {new TfrmKlients(*f.dm, f.frmMain.get()), new TfrmUsers(*f.dm, f.frmMain.get())};
+}
+
 void spyOnInfoUpdates()
 {
     rootConnection("tarvesk")->exec("create definer = 'root'@'localhost' trigger info_spy before update on info_org "
@@ -399,11 +408,7 @@ void TestReference::deleteAsks()
 void TestReference::ctrlDeleteAsksInBothLists()
 {
     ClientFixture f;
-    rootConnection("tarvesk")->exec("insert into klients (name_kli) values ('Ромашка'), ('Лютик')");
-    rootConnection("tarvesk")->exec("insert into sotrudniki (name_sot, pass_sot) values ('Петров', 'pw')");
-    f.signIn(kAdmin, kAdmin);
-    auto *clients = new TfrmKlients(*f.dm, f.frmMain.get());
-    auto *employees = new TfrmUsers(*f.dm, f.frmMain.get());
+    const auto [clients, employees] = openBothLists(f);
     for (const auto &[dialog, grid, table] : {std::tuple<QDialog *, ui::DataGrid *, QString>{clients, clients->form()->DBGridEh1, "klients"},
                                               {employees, employees->form()->DBGridEh1, "sotrudniki"}}) {
         dialog->show();
@@ -424,11 +429,7 @@ void TestReference::ctrlDeleteAsksInBothLists()
 void TestReference::listCommandsActOnTheShownRecord()
 {
     ClientFixture f;
-    rootConnection("tarvesk")->exec("insert into klients (name_kli) values ('Ромашка'), ('Лютик')");
-    rootConnection("tarvesk")->exec("insert into sotrudniki (name_sot, pass_sot) values ('Петров', 'pw')");
-    f.signIn(kAdmin, kAdmin);
-    auto *clients = new TfrmKlients(*f.dm, f.frmMain.get());
-    auto *employees = new TfrmUsers(*f.dm, f.frmMain.get());
+    const auto [clients, employees] = openBothLists(f);
     struct List {
         QDialog *dialog;
         ui::DataGrid *grid;
