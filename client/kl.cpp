@@ -77,6 +77,8 @@ void TfrmKlients::btnAddClick()
 
 void TfrmKlients::btnEdClick()
 {
+    if (ui->DBGridEh1->currentRowHidden())
+        return;
     auto *card = new TfrmEdklient(DM, parentWidget());
     gateLike(card, this);
     DM.TableKlients.edit();
@@ -85,5 +87,7 @@ void TfrmKlients::btnEdClick()
 
 void TfrmKlients::btnDeClick()
 {
+    if (ui->DBGridEh1->currentRowHidden())
+        return;
     confirmAndDelete(DM.TableKlients);
 }

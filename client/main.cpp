@@ -27,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -599,8 +600,46 @@ void TfrmMain::G1Click()
 
 void TfrmMain::actRefreshClick() { refreshRegister(true); }
 
-void TfrmMain::ToolButton6Click() { QApplication::quit(); }
-void TfrmMain::N4Click() { QApplication::quit(); }
+// The program ends unless a row still typed is kept for more editing.
+void TfrmMain::ToolButton6Click()
+{
+    if (close())
+        QApplication::quit();
+}
+
+void TfrmMain::N4Click() { ToolButton6Click(); }
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    bool settled = false;
+    ui::runGuarded([&] { settled = settlePendingRows(); });
+    if (settled)
+        event->accept();
+    else
+        event->ignore();
+}
+
+// "Записать" on a request does what its open card's "ОК" does (the client's
+// name, the author, a new request's priority and status); any other row, or a
+// request whose card was closed, is posted as it stands.
+bool TfrmMain::settlePendingRows()
+{
+    if (!DM)
+        return true;
+    std::function<void()> writeRequest;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible())
+            continue;
+        if (auto *card = qobject_cast<TfrmZayavka *>(w))
+            writeRequest = [card] { card->SpeedButton1Click(); };
+        else if (auto *form = qobject_cast<TfrmAddWork *>(w))
+            writeRequest = [form] { form->btnokClick(); };
+    }
+    return ui::settleBeforeQuit(DM->tarveskQuery, QStringLiteral("заявка"), writeRequest)
+           && ui::settleBeforeQuit(DM->TableKlients, QStringLiteral("клиент"))
+           && ui::settleBeforeQuit(DM->TableSotrud, QStringLiteral("сотрудник"))
+           && ui::settleBeforeQuit(DM->TableInfo, QStringLiteral("сведения об организации"));
+}
 
 // ---- Request operations
 
@@ -618,7 +657,7 @@ void TfrmMain::AddWork()
 
 void TfrmMain::EditZayavka()
 {
-    if (currentUserIs(Role::User))
+    if (currentUserIs(Role::User) || DBGridEh1->currentRowHidden())
         return;
     DM->tarveskQuery.edit();
     openGated(new TfrmZayavka(*DM, this), Command::Edit);
@@ -626,7 +665,7 @@ void TfrmMain::EditZayavka()
 
 void TfrmMain::DeleteZayavka()
 {
-    if (!currentUserIs(Role::Administrator))
+    if (!currentUserIs(Role::Administrator) || DBGridEh1->currentRowHidden())
         return;
     if (!ui::confirm(QStringLiteral("Вы действительно хотите удалить заявку?")))
         return;
@@ -635,7 +674,7 @@ void TfrmMain::DeleteZayavka()
 
 void TfrmMain::SetStats(const QString &priority)
 {
-    if (!currentUserIs(Role::Administrator))
+    if (!currentUserIs(Role::Administrator) || DBGridEh1->currentRowHidden())
         return;
     // No current request: edit() would append an undated row no range shows.
     if (DM->tarveskQuery.isOpen() && DM->tarveskQuery.currentRow() < 0)

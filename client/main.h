@@ -158,7 +158,13 @@ public:
 
     ui::DataGrid *DBGridEh1 = nullptr;
 
+protected:
+    // The close box and "Выход": a changed row still pending is written,
+    // dropped or kept for more editing first, as the user answers.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    bool settlePendingRows();
     void FormCreate(const QDate &today);
     void buildToolBar();
     void shapeToolButtons();

@@ -58,6 +58,8 @@ void TfrmUsers::btn1Click()
 
 void TfrmUsers::ToolButton1Click()
 {
+    if (ui->DBGridEh1->currentRowHidden())
+        return;
     auto *card = new TfrmEdWork(DM, parentWidget());
     gateLike(card, this);
     DM.TableSotrud.edit();
@@ -66,5 +68,7 @@ void TfrmUsers::ToolButton1Click()
 
 void TfrmUsers::btn2Click()
 {
+    if (ui->DBGridEh1->currentRowHidden())
+        return;
     confirmAndDelete(DM.TableSotrud);
 }

@@ -184,6 +184,7 @@ void renderClient(const QString &clientFolder)
                            "«Заявка»: сейчас «заменить кран», у вас «починить кран»"));
         auto box = ui::makeMessageBox(ui::conflictQuestion(clash));
         save(*box, QStringLiteral("conflict-question"));
+        save(*ui::makeMessageBox(ui::unsavedQuestion(QStringLiteral("заявка"))), QStringLiteral("unsaved-question"));
     }
     {
         // The box "Обновить" shows when it cannot read the register.

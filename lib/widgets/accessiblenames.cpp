@@ -7,19 +7,23 @@
 
 namespace ui {
 
+QString withoutMnemonic(const QString &caption)
+{
+    QString text;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && ++i >= caption.size())
+            break;
+        text += caption[i];
+    }
+    return text;
+}
+
 namespace {
 
-// "&Сумма:" reads as "Сумма"; "&&" stands for one "&".
+// "&Сумма:" reads as "Сумма".
 QString captionOf(const QLabel *label)
 {
-    const QString raw = label->text();
-    QString text;
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        if (raw[i] == QLatin1Char('&') && ++i >= raw.size())
-            break;
-        text += raw[i];
-    }
-    text = text.simplified();
+    QString text = withoutMnemonic(label->text()).simplified();
     while (text.endsWith(QLatin1Char(':')))
         text.chop(1);
     return text.trimmed();

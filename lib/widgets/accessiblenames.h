@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class QWidget;
 
 namespace ui {
@@ -9,5 +10,8 @@ namespace ui {
 // as well; an icon-only button takes its tool tip as its name and the other
 // way round. A name given on purpose is kept.
 void nameControls(QWidget *root);
+
+// A caption as it reads: the mnemonic marks gone ("&&" stands for one "&").
+QString withoutMnemonic(const QString &caption);
 
 } // namespace ui

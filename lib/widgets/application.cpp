@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "handler.h"
+#include "menuaccessible.h"
 #include "messagebox.h"
 
 #include <QLibraryInfo>
@@ -13,6 +14,7 @@ namespace ui {
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     data::setDefaultErrorDisplay([](const data::Error &e) { showErrorBox(e.message()); });
+    installMenuAccessibility();
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

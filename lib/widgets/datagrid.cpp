@@ -176,6 +176,7 @@ void DataGrid::restoreView()
 // not the one under it already: typing into a row moves and scrolls nothing.
 void DataGrid::selectDatasetRow()
 {
+    keepCurrentRowShown();
     const QScopedValueRollback guard(syncing_, true);
     const data::Dataset *ds = dataset();
     const int shown = ds && ds->isOpen() ? rows_->shownRow(ds->currentRow()) : -1;
@@ -191,6 +192,30 @@ void DataGrid::selectDatasetRow()
         scrollTo(index);
     }
     verticalHeader()->viewport()->update();
+}
+
+// A filter, a refresh or a move of the dataset that hides the current row
+// makes the first shown row current, as a filter on the rows themselves
+// would; with nothing shown there is no current record (currentRowHidden).
+// Only a grid on screen moves the shared row, and one grid at a time: a
+// closed window's grid keeps its filters without pulling the row away from
+// the one the user sees, and two grids never pull it back and forth.
+void DataGrid::keepCurrentRowShown()
+{
+    static bool moving = false;
+    data::Dataset *ds = dataset();
+    if (moving || !ds || ds->state() != data::DatasetState::Browse || !isVisible() || rows_->rowCount() == 0)
+        return;
+    if (!currentRowHidden())
+        return;
+    const QScopedValueRollback guard(moving, true);
+    ds->setCurrentRow(rows_->sourceRow(0));
+}
+
+bool DataGrid::currentRowHidden() const
+{
+    const data::Dataset *ds = dataset();
+    return ds && ds->isOpen() && ds->currentRow() >= 0 && rows_->shownRow(ds->currentRow()) < 0;
 }
 
 // False when the dataset refused to leave its row; the cursor is back on it.
@@ -573,7 +598,7 @@ bool DataGrid::findNext(const QString &text, bool caseSensitive)
 void DataGrid::deleteRecord()
 {
     data::Dataset *ds = dataset();
-    if (!ds || !ds->isOpen() || ds->isEmpty())
+    if (!ds || !ds->isOpen() || ds->isEmpty() || currentRowHidden())
         return;
     const auto answer = showMessage({QMessageBox::Question, applicationTitle(), QStringLiteral("Delete record?"),
                                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok});

@@ -48,6 +48,9 @@ public:
 
     int shownRowCount() const;
     int datasetRow(int shownRow) const;
+    // The dataset has a current row, but the filters hide it (they hide every
+    // row): there is no current record to act on.
+    bool currentRowHidden() const;
     // The dataset rows the grid shows, in its order (what a printout of it reads).
     std::vector<int> shownDatasetRows() const;
     void setFilterText(const QString &field, const QString &text);
@@ -100,6 +103,7 @@ protected:
 
 private:
     void selectDatasetRow();
+    void keepCurrentRowShown();
     bool moveDatasetTo(const QModelIndex &current);
     void rowFilteredOut(int datasetRow, int formerShownRow);
     void rememberView();

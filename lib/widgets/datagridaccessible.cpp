@@ -291,13 +291,16 @@ private:
     int tableChildren() const { return grid()->model() ? (rowCount() + 1) * (columns() + 1) : 0; }
     QModelIndexList selection() const { return grid()->selectionModel()->selectedIndexes(); }
 
-    // The filter row, then the footer while it is shown.
+    // The filter row, the footer while it is shown, then the pop-up menu
+    // (it opens on its own, apart from the grid, but belongs to it).
     QList<QWidget *> extras() const
     {
         QList<QWidget *> widgets{grid()->horizontalHeader()};
         if (auto *footer = grid()->findChild<GridFooter *>(QString(), Qt::FindDirectChildrenOnly);
             footer && !footer->isHidden())
             widgets << footer;
+        if (QMenu *menu = grid()->popupMenu())
+            widgets << menu;
         return widgets;
     }
 

@@ -107,6 +107,13 @@ const data::Field *FieldBinding::field() const
     return i >= 0 ? &ds->fields()[i] : nullptr;
 }
 
+QString FieldBinding::fieldLabel() const
+{
+    const data::Dataset *ds = dataset();
+    const int i = ds && !field_.isEmpty() ? ds->findField(field_) : -1;
+    return i >= 0 ? ds->fieldLabel(i) : field_;
+}
+
 QVariant FieldBinding::value() const
 {
     const data::Dataset *ds = dataset();

@@ -45,6 +45,8 @@ public:
     data::Dataset *dataset() const;
     // The field's description; null when the dataset is closed or lacks the field.
     const data::Field *field() const;
+    // The word the user knows the field by, for messages (the dataset's label).
+    QString fieldLabel() const;
     // The current row's value (pending while editing); null when there is
     // nothing to show: no source, closed dataset, no row or no such field.
     QVariant value() const;

@@ -65,7 +65,7 @@ void DBEdit::updateRecord()
     }
     const auto n = dbvalue::parseNumber(text(), type);
     if (!n)
-        dbvalue::raiseNotNumber(text(), dataField());
+        dbvalue::raiseNotNumber(text(), binding_->fieldLabel());
     binding_->writeOrRaise(*n);
 }
 

@@ -106,7 +106,7 @@ std::optional<QVariant> parseNumber(const QString &text, QMetaType type)
 
 void raiseNotNumber(const QString &text, const QString &field)
 {
-    throw data::DataError(QStringLiteral("Значение \"%1\" в поле «%2» не является числом").arg(text, field));
+    throw data::DataError(QStringLiteral("Значение «%1» поля «%2» не является числом").arg(text, field));
 }
 
 } // namespace dbvalue

@@ -21,20 +21,56 @@ Choice askAboutConflict(const data::RowConflictError &conflict)
     }
 }
 
-} // namespace
-
-MessageRequest conflictQuestion(const data::RowConflictError &conflict)
+// Changes that may be lost: write them, let them go, or go back to editing (the default).
+MessageRequest threeWayQuestion(const QString &text, const QString &write, const QString &drop)
 {
     MessageRequest request;
     request.icon = QMessageBox::Warning;
     request.title = applicationTitle();
-    request.text = conflict.message() + QStringLiteral("\n\nЧто сделать с вашими изменениями?");
+    request.text = text;
     request.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     request.defaultButton = QMessageBox::Cancel;
-    request.buttonTexts = {{QMessageBox::Yes, QStringLiteral("Записать мои")},
-                           {QMessageBox::No, QStringLiteral("Взять чужие")},
+    request.buttonTexts = {{QMessageBox::Yes, write},
+                           {QMessageBox::No, drop},
                            {QMessageBox::Cancel, QStringLiteral("Вернуться к правке")}};
     return request;
+}
+
+} // namespace
+
+MessageRequest conflictQuestion(const data::RowConflictError &conflict)
+{
+    return threeWayQuestion(conflict.message() + QStringLiteral("\n\nЧто сделать с вашими изменениями?"),
+                            QStringLiteral("Записать мои"), QStringLiteral("Взять чужие"));
+}
+
+MessageRequest unsavedQuestion(const QString &subject)
+{
+    return threeWayQuestion(QStringLiteral("Изменения не записаны: %1.\n\nЗаписать их перед выходом?").arg(subject),
+                            QStringLiteral("Записать"), QStringLiteral("Не записывать"));
+}
+
+bool settleBeforeQuit(data::Dataset &dataset, const QString &subject, const std::function<void()> &write)
+{
+    if (!dataset.isEditing())
+        return true;
+    if (!dataset.modified()) {
+        dataset.cancel();
+        return true;
+    }
+    switch (showMessage(unsavedQuestion(subject))) {
+    case QMessageBox::Yes:
+        if (write)
+            write();
+        else
+            postResolvingConflicts(dataset);
+        return !dataset.isEditing();
+    case QMessageBox::No:
+        dataset.cancel();
+        return true;
+    default:
+        return false;
+    }
 }
 
 PostOutcome postResolvingConflicts(data::Dataset &dataset)

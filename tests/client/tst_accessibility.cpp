@@ -9,6 +9,9 @@
 #include "kl.h"
 #include "paymon.h"
 #include "prmtr.h"
+#include "repdats.h"
+#include "report.h"
+#include "reportpreview.h"
 #include "testmain.h"
 #include "testserver.h"
 #include "users.h"
@@ -67,6 +70,17 @@ QString exposedCount(QAccessibleInterface *window)
     return QStringLiteral("(no count)");
 }
 
+// The items of the first menu found under `root`, as a screen reader lists them.
+QStringList menuItems(QAccessibleInterface *root)
+{
+    QAccessibleInterface *menu = find(root, [](QAccessibleInterface *i) { return i->role() == QAccessible::PopupMenu; });
+    QStringList items;
+    for (int i = 0; menu && i < menu->childCount(); ++i)
+        if (QAccessibleInterface *item = menu->child(i); item && item->role() == QAccessible::MenuItem)
+            items << item->text(QAccessible::Name);
+    return items;
+}
+
 bool press(QAccessibleInterface *iface)
 {
     QAccessibleActionInterface *actions = iface->actionInterface();
@@ -82,6 +96,7 @@ class TestAccessibility : public QObject {
     Q_OBJECT
 private slots:
     void donationMenuReachedAndPressed();
+    void dropDownMenusReachedWithTheirItems();
     void filterSetThroughInterfaceMovesExposedCount();
     void dialogFieldsAllNamed_data();
     void dialogFieldsAllNamed();
@@ -99,6 +114,33 @@ void TestAccessibility::donationMenuReachedAndPressed()
     QVERIFY(press(item));
     QTRY_VERIFY(f.frmMain->findChild<TfrmPay *>());
     QVERIFY(f.frmMain->findChild<TfrmPay *>()->isVisible());
+}
+
+// Every drop-down is reached as the main menu is, with its items: the tool
+// bar's «Отчеты», the register's pop-up menu and the preview's «Экспорт».
+void TestAccessibility::dropDownMenusReachedWithTheirItems()
+{
+    ClientFixture f;
+    f.signIn(kAdmin, kAdmin);
+    QAccessibleInterface *window = windowOf(f.frmMain.get());
+    QAccessibleInterface *reports = named(window, QStringLiteral("Отчеты"), QAccessible::ButtonMenu);
+    QVERIFY(reports);
+    QVERIFY(reports->state().hasPopup);
+    QCOMPARE(menuItems(reports), (QStringList{"Отчет за период", "Отчет по клиенту", "Отчет по сотруднику"}));
+    QCOMPARE(menuItems(windowOf(f.frmMain->DBGridEh1)),
+             (QStringList{"Добавить заявку", "Редактировать заявку", "Удалить заявку", "Обновить", "Важность"}));
+    QAccessibleInterface *period = named(reports, QStringLiteral("Отчет за период"), QAccessible::MenuItem);
+    QVERIFY(period && press(period));
+    QTRY_VERIFY(theOpenDialog<TfrmRepDat>());
+    theOpenDialog<TfrmRepDat>()->close();
+
+    report::Report report;
+    report::ReportPreview preview(report);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QAccessibleInterface *exportButton = named(windowOf(&preview), QStringLiteral("Экспорт"), QAccessible::ButtonMenu);
+    QVERIFY(exportButton);
+    QCOMPARE(menuItems(exportButton), (QStringList{"Excel (XLSX)...", "RTF...", "PDF...", "Excel 97-2003 (XLS)..."}));
 }
 
 void TestAccessibility::filterSetThroughInterfaceMovesExposedCount()

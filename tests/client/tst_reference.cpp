@@ -57,6 +57,15 @@ int count(const QString &table)
 }
 
 // Any UPDATE of the organization row marks its contact, so "nothing sent" can be seen.
+// Two clients and a second employee; the administrator signed in, both lists built.
+std::pair<TfrmKlients *, TfrmUsers *> openBothLists(ClientFixture &f)
+{
+    rootConnection("tarvesk")->exec("insert into klients (name_kli) values ('Ромашка'), ('Лютик')");
+    rootConnection("tarvesk")->exec("insert into sotrudniki (name_sot, pass_sot) values ('Петров', 'pw')");
+    f.signIn(kAdmin, kAdmin);
+    return {new TfrmKlients(*f.dm, f.frmMain.get()), new TfrmUsers(*f.dm, f.frmMain.get())};
+}
+
 void spyOnInfoUpdates()
 {
     rootConnection("tarvesk")->exec("create definer = 'root'@'localhost' trigger info_spy before update on info_org "
@@ -80,6 +89,7 @@ private slots:
     void deleteAsks_data();
     void deleteAsks();
     void ctrlDeleteAsksInBothLists();
+    void listCommandsActOnTheShownRecord();
 
     void employeeAddedSignsInAtOnce();
     void employeeCardChanges_data();
@@ -398,11 +408,7 @@ void TestReference::deleteAsks()
 void TestReference::ctrlDeleteAsksInBothLists()
 {
     ClientFixture f;
-    rootConnection("tarvesk")->exec("insert into klients (name_kli) values ('Ромашка'), ('Лютик')");
-    rootConnection("tarvesk")->exec("insert into sotrudniki (name_sot, pass_sot) values ('Петров', 'pw')");
-    f.signIn(kAdmin, kAdmin);
-    auto *clients = new TfrmKlients(*f.dm, f.frmMain.get());
-    auto *employees = new TfrmUsers(*f.dm, f.frmMain.get());
+    const auto [clients, employees] = openBothLists(f);
     for (const auto &[dialog, grid, table] : {std::tuple<QDialog *, ui::DataGrid *, QString>{clients, clients->form()->DBGridEh1, "klients"},
                                               {employees, employees->form()->DBGridEh1, "sotrudniki"}}) {
         dialog->show();
@@ -415,6 +421,43 @@ void TestReference::ctrlDeleteAsksInBothLists()
         boxes.setAnswer(QMessageBox::Ok);
         QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(count(table), before - 1);
+    }
+}
+
+// "Изменить" and "Удалить" of both lists act on the record the grid marks;
+// with every record filtered out they do nothing.
+void TestReference::listCommandsActOnTheShownRecord()
+{
+    ClientFixture f;
+    const auto [clients, employees] = openBothLists(f);
+    struct List {
+        QDialog *dialog;
+        ui::DataGrid *grid;
+        QAbstractButton *edit;
+        QAbstractButton *remove;
+        data::Dataset *table;
+        QString field, shown, hidden;
+    };
+    for (const List &l : {List{clients, clients->form()->DBGridEh1, clients->form()->btnEd, clients->form()->btnDe,
+                               &f.dm->TableKlients, "name_kli", "Лютик", "Ромашка"},
+                          List{employees, employees->form()->DBGridEh1, employees->form()->ToolButton1,
+                               employees->form()->btn2, &f.dm->TableSotrud, "name_sot", "Петров", kAdmin}}) {
+        l.dialog->show();
+        for (int r = 0; r < l.table->rowCount(); ++r)
+            if (l.table->value(r, l.table->fieldIndex(l.field)).toString() == l.hidden)
+                l.table->setCurrentRow(r);
+        l.grid->setFilterText(l.field, l.shown);
+        QCOMPARE(l.table->fieldText(l.field), l.shown);
+
+        l.grid->setFilterText(l.field, "нет такого");
+        MessageRecorder boxes{QMessageBox::Yes};
+        click(l.edit);
+        click(l.remove);
+        QVERIFY(boxes.messages().isEmpty());
+        QVERIFY(!theOpenDialog<TfrmEdklient>() && !theOpenDialog<TfrmEdWork>());
+        QCOMPARE(l.table->state(), data::DatasetState::Browse);
+        QCOMPARE(l.table->rowCount(), 2);
+        l.dialog->close();
     }
 }
 

@@ -4,10 +4,13 @@
 #include "registergrid.h"
 #include "testmain.h"
 #include "testserver.h"
+#include "ui_worker.h"
+#include "worker.h"
 
 #include <QAction>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace testsupport;
@@ -56,6 +59,7 @@ private slots:
     void columnsAsDesigned();
     void clientFilterAndCount();
     void sortingAndReversing();
+    void commandsActOnTheShownRequest();
     void costColumnByRole_data();
     void costColumnByRole();
     void doubleClickBeforeConnecting();
@@ -180,6 +184,62 @@ void TestRegisterGrid::sortingAndReversing()
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
     QCOMPARE(clients(), (QStringList{"Гамма", "Бета", "Бета", "Альфа-Плюс", "Альфа"}));
     QCOMPARE(grid->dataset()->rowCount(), 5); // sorted in memory, no new query
+}
+
+// The commands act on the request the grid marks: a filter or a refresh that
+// hides it makes the first shown request current; with none shown, the
+// commands that need a request do nothing.
+void TestRegisterGrid::commandsActOnTheShownRequest()
+{
+    ClientFixture f;
+    fillRegister();
+    f.signIn(kAdmin, kAdmin);
+    ui::DataGrid *grid = f.frmMain->DBGridEh1;
+    const data::Dataset &q = f.dm->tarveskQuery;
+    const auto current = [&] { return q.fieldValue("id_zak").toInt(); };
+    const auto select = [&](const QString &client) {
+        grid->setCurrentIndex(grid->model()->index(shownRowOfClient(grid, client), grid->columnIndexOfField("klient")));
+    };
+    select("Гамма");
+    QCOMPARE(current(), 4);
+
+    grid->setFilterText("z_info", "нов");
+    QCOMPARE(grid->shownRowCount(), 1);
+    QCOMPARE(current(), 2);
+    QCOMPARE(grid->currentIndex().row(), 0);
+    f.frmMain->btnEdZ->trigger();
+    auto *card = theOpenDialog<TfrmZayavka>();
+    QVERIFY(card);
+    QCOMPARE(card->form()->DBText1->text(), QStringLiteral("2"));
+    press(card->form()->SpeedButton2);
+
+    grid->setFilterText("z_info", "нет такого");
+    QCOMPARE(grid->shownRowCount(), 0);
+    MessageRecorder boxes(QMessageBox::Yes);
+    for (QAction *command : {f.frmMain->btnEdZ, f.frmMain->N16, f.frmMain->btnDelZ, f.frmMain->N11, f.frmMain->D1,
+                             f.frmMain->N21})
+        command->trigger();
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QVERIFY(openDialogs<TfrmZayavka>().isEmpty());
+    QVERIFY(boxes.messages().isEmpty());
+    QCOMPARE(q.state(), data::DatasetState::Browse);
+    QCOMPARE(scalar("select count(*) from tarvesk.worktarvesk").toInt(), 5);
+    QCOMPARE(scalar("select stats from tarvesk.worktarvesk where id_zak = 2").toString(), QStringLiteral("Средняя"));
+
+    // Another desk renames the current request's client; the refresh no longer shows it.
+    grid->setFilterText("z_info", "");
+    grid->setFilterText("klient", "бета");
+    QCOMPARE(grid->shownRowCount(), 2);
+    grid->setCurrentIndex(grid->model()->index(1, grid->columnIndexOfField("klient")));
+    const int hidden = current();
+    rootConnection("tarvesk")->exec("update worktarvesk set klient = 'Дельта' where id_zak = ?", {hidden});
+    QSignalSpy refreshed(&f.dm->tarveskQuery, &data::Dataset::backgroundRefreshDone);
+    f.frmMain->actRefresh->trigger();
+    QVERIFY(refreshed.wait(10000));
+    QCOMPARE(grid->shownRowCount(), 1);
+    QVERIFY(current() != hidden);
+    QCOMPARE(grid->datasetRow(0), q.currentRow());
+    QCOMPARE(grid->currentIndex().row(), 0);
 }
 
 void TestRegisterGrid::costColumnByRole_data()

@@ -61,6 +61,8 @@ private slots:
     void refusedInputKeepsTheCardOpen_data();
     void refusedInputKeepsTheCardOpen();
     void lostConnectionThenOkAgain();
+    void quittingWithATypedCard_data();
+    void quittingWithATypedCard();
     void twoWorkstationsAddAtOnce();
 
 private:
@@ -353,7 +355,7 @@ void TestRequests::refusedInputKeepsTheCardOpen_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("emoji in the task") << QStringLiteral("печать 😀") << QString() << "Поле «Заявка» содержит символы";
     QTest::newRow("Chinese in the task") << QStringLiteral("打印") << QString() << "Поле «Заявка» содержит символы";
-    QTest::newRow("cost not a number") << "ok" << "abc" << "не является числом";
+    QTest::newRow("cost not a number") << "ok" << "abc" << "Значение «abc» поля «Стоимость» не является числом";
 }
 
 void TestRequests::refusedInputKeepsTheCardOpen()
@@ -382,6 +384,68 @@ void TestRequests::refusedInputKeepsTheCardOpen()
     press(card->form()->SpeedButton1);
     QVERIFY(!card->isVisible());
     QCOMPARE(storedRow(1, {"zaktext", "dengi"}), (QVariantList{"fixed", 12.5}));
+}
+
+void TestRequests::quittingWithATypedCard_data()
+{
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<bool>("closeBox"); // the main window's close box, else "Выход"
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<bool>("quits");
+    QTest::addColumn<QString>("stored"); // the request's text afterwards; empty when none is stored
+    QTest::newRow("new, written") << "new" << false << QMessageBox::Yes << true << "срочно";
+    QTest::newRow("edited, written, close box") << "edit" << true << QMessageBox::Yes << true << "stored changed";
+    QTest::newRow("edited, dropped") << "edit" << false << QMessageBox::No << true << "stored";
+    QTest::newRow("new, back to editing, close box") << "new" << true << QMessageBox::Cancel << false << "";
+    QTest::newRow("edited, back to editing") << "edit" << false << QMessageBox::Cancel << false << "stored";
+    QTest::newRow("untouched: no question") << "untouched" << false << QMessageBox::Cancel << true << "stored";
+}
+
+// Quitting with a typed card asks first; "Записать" does what the card's "ОК" does.
+void TestRequests::quittingWithATypedCard()
+{
+    QFETCH(QString, card);
+    QFETCH(bool, closeBox);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, quits);
+    QFETCH(QString, stored);
+    if (card != "new")
+        rootConnection("tarvesk")->exec("insert into worktarvesk (datazak, zaktext) values (now(), 'stored')");
+    f->signIn(kAdmin, kAdmin);
+    (card == "new" ? f->frmMain->btnAddz : f->frmMain->btnEdZ)->trigger();
+    auto *dialog = theOpenDialog<TfrmZayavka>();
+    QVERIFY(dialog);
+    const QString typed = card == "new" ? QStringLiteral("срочно") : card == "edit" ? QStringLiteral(" changed") : QString();
+    typeInto(dialog->form()->DBMemo1, typed);
+
+    MessageRecorder boxes(answer);
+    if (closeBox)
+        f->frmMain->close();
+    else
+        f->frmMain->ToolButton6->trigger();
+    if (card == "untouched") {
+        QVERIFY(boxes.messages().isEmpty());
+    } else {
+        QCOMPARE(boxes.messages().size(), 1);
+        const ui::MessageRequest &question = boxes.messages().first();
+        QCOMPARE(question.text, QStringLiteral("Изменения не записаны: заявка.\n\nЗаписать их перед выходом?"));
+        QCOMPARE(question.buttonTexts.value(QMessageBox::Yes), QStringLiteral("Записать"));
+        QCOMPARE(question.buttonTexts.value(QMessageBox::No), QStringLiteral("Не записывать"));
+        QCOMPARE(question.buttonTexts.value(QMessageBox::Cancel), QStringLiteral("Вернуться к правке"));
+        QCOMPARE(question.defaultButton, QMessageBox::Cancel);
+    }
+    QCOMPARE(f->frmMain->isVisible(), !quits);
+    QCOMPARE(f->dm->tarveskQuery.isEditing(), !quits);
+    if (!quits) {
+        QVERIFY(dialog->isVisible());
+        QVERIFY(f->dm->tarveskQuery.fieldText("zaktext").endsWith(typed));
+    }
+    if (stored.isEmpty())
+        QCOMPARE(scalar("select count(*) from tarvesk.worktarvesk").toInt(), 0);
+    else
+        QCOMPARE(storedRow(1, {"zaktext"}).value(0).toString(), stored);
+    if (card == "new" && quits)
+        QCOMPARE(storedRow(1, {"avtor", "stats", "z_info"}), (QVariantList{kAdmin, "Средняя", "Новая"}));
 }
 
 void TestRequests::lostConnectionThenOkAgain()

@@ -133,6 +133,7 @@ private slots:
     void titleClicksSort();
     void ctrlClickAddsSortKey();
     void currentRowFollowsBothWays();
+    void hiddenCurrentRowGivesWayToFirstShown();
     void moveFromGridPostsPendingChange();
     void refusedPostKeepsCursorOnDatasetRow();
     void pendingRowShownLastAndDroppedOnCancel();
@@ -391,12 +392,68 @@ void TestDataGrid::currentRowFollowsBothWays()
     QVERIFY(f.grid.selectionModel()->isRowSelected(2, {}));
     QCOMPARE(f.grid.selectionModel()->selectedRows().size(), 1);
 
-    // A row hidden by a filter leaves the grid without a cursor; showing it again finds it.
-    f.grid.setFilterText("klient", "А");
+}
+
+// The current row is always one the grid shows: a filter, a refresh or a move
+// of the dataset that hides it makes the first shown row current; with
+// nothing shown there is no current record, and Ctrl+Delete does nothing.
+void TestDataGrid::hiddenCurrentRowGivesWayToFirstShown()
+{
+    addRequests(*db, {{"", "", "Петров", "", 1}, {"", "", "Иванов", "", 2},
+                      {"", "", "Сидоров", "", 3}, {"", "", "Иваненко", "", 4}});
+    Fixture f(*db, requestColumns());
+    f.grid.setKeyboardDelete(true);
+    testsupport::MessageRecorder boxes(QMessageBox::Ok);
+    f.grid.sortByField("klient");
+    f.clickRow(2);
+    QCOMPARE(f.table.fieldText("klient"), QStringLiteral("Петров"));
+
+    f.grid.setFilterText("klient", "ива");
+    QCOMPARE(f.texts("klient"), (QStringList{"Иваненко", "Иванов"}));
+    QCOMPARE(f.table.fieldText("klient"), QStringLiteral("Иваненко"));
+    QCOMPARE(f.gridRow(), 0);
+    QVERIFY(!f.grid.currentRowHidden());
+
+    // Another desk renames the current client; the refresh no longer shows it.
+    f.clickRow(1);
+    QCOMPARE(f.table.fieldText("klient"), QStringLiteral("Иванов"));
+    db->exec("update worktarvesk set klient = 'Смирнов' where dengi = 2");
+    f.table.refresh();
+    QCOMPARE(f.texts("klient"), QStringList{"Иваненко"});
+    QCOMPARE(f.table.fieldText("klient"), QStringLiteral("Иваненко"));
+    QCOMPARE(f.gridRow(), 0);
+
+    // The dataset moved to a hidden row by the program comes back too.
+    f.table.setCurrentRow(0);
+    QCOMPARE(f.table.fieldText("klient"), QStringLiteral("Иваненко"));
+
+    // Nothing shown: no current record to delete.
+    f.grid.setFilterText("klient", "ивах");
+    QCOMPARE(f.grid.shownRowCount(), 0);
     QCOMPARE(f.gridRow(), -1);
-    QCOMPARE(f.table.currentRow(), 0);
+    QVERIFY(f.grid.currentRowHidden());
+    f.grid.setFocus();
+    QTest::keyClick(&f.grid, Qt::Key_Delete, Qt::ControlModifier);
+    QVERIFY(boxes.messages().isEmpty());
+    QCOMPARE(testsupport::scalar("select count(*) from tarvesk.worktarvesk").toInt(), 4);
     f.grid.setFilterText("klient", "");
-    QCOMPARE(f.gridRow(), 2);
+    QCOMPARE(f.table.fieldText("klient"), QStringLiteral("Иваненко"));
+    QCOMPARE(f.gridRow(), 0);
+
+    // A closed window's grid keeps its filter without pulling the row away;
+    // two grids on screen with different filters settle on the first one's row.
+    ui::DataGrid other;
+    other.setColumns(requestColumns());
+    other.setDataSource(&f.source);
+    other.setFilterText("klient", "сид");
+    other.show();
+    other.hide();
+    f.clickRow(3);
+    QCOMPARE(f.table.fieldText("klient"), QStringLiteral("Смирнов"));
+    other.show();
+    f.grid.setFilterText("klient", "ива");
+    QCOMPARE(f.table.fieldText("klient"), QStringLiteral("Иваненко"));
+    QVERIFY(other.currentRowHidden());
 }
 
 void TestDataGrid::moveFromGridPostsPendingChange()
@@ -497,12 +554,18 @@ void TestDataGrid::postedRowFollowsFiltersAndSort()
     QCOMPARE(f.table.fieldText("klient"), QStringLiteral("Иваненко"));
     QCOMPARE(f.gridRow(), 0);
 
-    // A row changed so that it matches now comes in at its place.
-    f.table.setCurrentRow(2); // Сидоров, filtered out
-    QCOMPARE(f.gridRow(), -1);
+    // A row changed so that it matches now comes in at its place (the
+    // filters hide every row, so the hidden row stays current).
+    f.grid.setFilterText("klient", "");
+    f.table.setCurrentRow(2); // Сидоров
+    f.grid.setFilterText("klient", "иваненко-");
+    QCOMPARE(f.grid.shownRowCount(), 0);
     f.table.edit();
     f.table.setFieldValue("klient", "Иваненко-Сидоров");
     f.table.post();
+    QCOMPARE(f.texts("klient"), QStringList{"Иваненко-Сидоров"});
+    QCOMPARE(f.gridRow(), 0);
+    f.grid.setFilterText("klient", "ива");
     QCOMPARE(f.texts("klient"), (QStringList{"Иваненко", "Иваненко-Сидоров", "Ивашов"}));
     QCOMPARE(f.grid.footerText("id_zak"), QStringLiteral("3"));
     QCOMPARE(f.gridRow(), 1);

@@ -574,7 +574,8 @@ void TestDbControls::numberEdit()
             edit.updateRecord();
             QFAIL("text that is no number was accepted");
         } catch (const data::DataError &e) {
-            QCOMPARE(e.message(), QStringLiteral("Значение \"%1\" в поле «%2» не является числом").arg(typed, field));
+            // Unlabelled, a field is named by its column.
+            QCOMPARE(e.message(), QStringLiteral("Значение «%1» поля «%2» не является числом").arg(typed, field));
         }
     } else {
         QCOMPARE(w.ds().state(), DatasetState::Edit);
@@ -599,6 +600,7 @@ void TestDbControls::refusedNumberKeepsRowPending()
     result->setDataField("rezult");
     cost->setDataSource(w.src());
     cost->setDataField("dengi");
+    w.ds().setFieldLabel("dengi", "Стоимость");
     result->selectAll();
     type(result, "сделано");
     cost->selectAll();
@@ -610,7 +612,8 @@ void TestDbControls::refusedNumberKeepsRowPending()
         cost->updateRecord();
         w.ds().post();
     });
-    QCOMPARE(boxes.texts(), QStringList{"Значение \"сто\" в поле «dengi» не является числом"});
+    // Named by the word the user knows it by, not by its column.
+    QCOMPARE(boxes.texts(), QStringList{"Значение «сто» поля «Стоимость» не является числом"});
     QCOMPARE(w.ds().state(), DatasetState::Edit);
     QCOMPARE(w.ds().fieldText("rezult"), QStringLiteral("сделано"));
     QCOMPARE(cost->text(), QStringLiteral("сто"));
