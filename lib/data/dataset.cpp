@@ -481,7 +481,13 @@ QVariant Dataset::coerced(int field, const QVariant &value) const
     }
     if (!d)
         fail(QStringLiteral("Значение «%1» поля «%2» не является числом").arg(value.toString(), fieldLabel(field)));
-    return QVariant::fromValue(d->scale() > f.scale ? d->rescaled(f.scale) : *d);
+    const Decimal stored = d->scale() > f.scale ? d->rescaled(f.scale) : *d;
+    // The server would refuse it naming the column; say it in the field's words.
+    if (f.digits > 0 && !stored.fitsDigits(f.digits - f.scale))
+        fail(QStringLiteral("Значение «%1» поля «%2» слишком велико: не больше %3 цифр до запятой")
+                     .arg(value.toString(), fieldLabel(field))
+                     .arg(f.digits - f.scale));
+    return QVariant::fromValue(stored);
 }
 
 void Dataset::post()

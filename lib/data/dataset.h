@@ -22,6 +22,7 @@ struct Field {
     bool autoValue = false; // filled by the server (AUTO_INCREMENT)
     int size = 0;           // characters a text column holds; 0 for other types
     int scale = 0;          // digits after the point of a DECIMAL column
+    int digits = 0;         // all the digits a DECIMAL column holds; 0 when not known
 };
 
 // Another desk changed or deleted the row since this one read it; nothing

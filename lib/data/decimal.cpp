@@ -167,6 +167,16 @@ bool isIntegerType(QMetaType type)
     }
 }
 
+bool Decimal::fitsDigits(int digits) const
+{
+    qint64 whole = units_;
+    for (int i = 0; i < scale_; ++i)
+        whole /= 10;
+    for (int i = 0; i < digits && whole != 0; ++i)
+        whole /= 10;
+    return whole == 0;
+}
+
 void registerDecimalType()
 {
     static std::once_flag once;

@@ -37,6 +37,9 @@ public:
     QString toString(QChar point) const;
 
     Decimal operator-() const { return Decimal(-units_, scale_); }
+    // Whether the whole part has at most `digits` digits.
+    bool fitsDigits(int digits) const;
+
     // Raise DataError on overflow instead of wrapping.
     Decimal operator+(const Decimal &other) const;
     Decimal operator-(const Decimal &other) const { return *this + -other; }

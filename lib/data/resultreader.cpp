@@ -32,6 +32,14 @@ bool isDecimal(int mysqlType)
     return mysqlType == MYSQL_TYPE_DECIMAL || mysqlType == MYSQL_TYPE_NEWDECIMAL;
 }
 
+// A DECIMAL column's precision: its display width less the point and the sign.
+int decimalDigits(const MYSQL_FIELD &f)
+{
+    if (!isDecimal(f.type))
+        return 0;
+    return qMax(0, int(f.length) - (f.decimals > 0 ? 1 : 0) - ((f.flags & UNSIGNED_FLAG) ? 0 : 1));
+}
+
 QMetaType typeOf(const MYSQL_FIELD &f)
 {
     switch (f.type) {
@@ -269,7 +277,8 @@ void fieldsOf(MYSQL_RES *res, QList<Field> &fields, std::vector<QMetaType> &type
         const bool text = types[i].id() == QMetaType::QString;
         // Widths come in bytes of the connection's character set, utf8mb4.
         fields.append({QString::fromUtf8(info[i].name), types[i], (info[i].flags & AUTO_INCREMENT_FLAG) != 0,
-                       text ? int(info[i].length / 4) : 0, isDecimal(info[i].type) ? int(info[i].decimals) : 0});
+                       text ? int(info[i].length / 4) : 0, isDecimal(info[i].type) ? int(info[i].decimals) : 0,
+                       decimalDigits(info[i])});
     }
 }
 

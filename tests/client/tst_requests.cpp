@@ -356,6 +356,8 @@ void TestRequests::refusedInputKeepsTheCardOpen_data()
     QTest::newRow("emoji in the task") << QStringLiteral("печать 😀") << QString() << "Поле «Заявка» содержит символы";
     QTest::newRow("Chinese in the task") << QStringLiteral("打印") << QString() << "Поле «Заявка» содержит символы";
     QTest::newRow("cost not a number") << "ok" << "abc" << "Значение «abc» поля «Стоимость» не является числом";
+    QTest::newRow("cost too large") << "ok" << "123456789012"
+                                    << "Значение «123456789012» поля «Стоимость» слишком велико: не больше 8 цифр до запятой";
 }
 
 void TestRequests::refusedInputKeepsTheCardOpen()
