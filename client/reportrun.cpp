@@ -7,7 +7,6 @@
 #include "dblookupcombobox.h"
 #include "handler.h"
 
-#include <QDateEdit>
 #include <QDir>
 #include <QLocale>
 
@@ -26,13 +25,6 @@ QString periodTitle(const QDate &start, const QDate &end)
 void showReport(TDM &dm, QWidget *owner)
 {
     report::ShowReport(dm.Report, owner);
-}
-
-void showShortDates(std::initializer_list<QDateEdit *> pickers)
-{
-    const QString shortDate = QLocale().dateFormat(QLocale::ShortFormat);
-    for (QDateEdit *p : pickers)
-        p->setDisplayFormat(shortDate);
 }
 
 void chooseRowsOf(ui::DBLookupComboBox *box, data::DataSource &source, const QString &keyField,
