@@ -1,5 +1,6 @@
 #include "datetimeedit.h"
 
+#include <QCalendarWidget>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -40,6 +41,22 @@ bool isSeparator(QChar c)
 {
     return c.isPunct() || c.isSpace() || c.isSymbol();
 }
+
+// The drop-down calendar. Qt makes its rows only as tall as the digits, so
+// the last row sat on the popup's bottom edge and looked cut; each row gets a
+// third of a line more.
+class RoomyCalendar : public QCalendarWidget {
+public:
+    RoomyCalendar() { setVerticalHeaderFormat(NoVerticalHeader); }
+
+    QSize minimumSizeHint() const override
+    {
+        const QSize bare = QCalendarWidget::minimumSizeHint();
+        const int rows = horizontalHeaderFormat() == NoHorizontalHeader ? 6 : 7;
+        return {bare.width(), bare.height() + rows * (fontMetrics().height() / 3)};
+    }
+    QSize sizeHint() const override { return minimumSizeHint(); }
+};
 
 } // namespace
 
@@ -238,6 +255,11 @@ void DateTimeEdit::focusOutEvent(QFocusEvent *event)
 void DateTimeEdit::mousePressEvent(QMouseEvent *event)
 {
     finishTyping();
+    // The calendar drops down only from a click.
+    if (calendarPopup() && !roomyCalendar_) {
+        setCalendarWidget(new RoomyCalendar);
+        roomyCalendar_ = true;
+    }
     QDateTimeEdit::mousePressEvent(event);
 }
 

@@ -52,6 +52,7 @@ private:
 
     std::optional<Typing> typing_;
     bool applying_ = false;
+    bool roomyCalendar_ = false;
 };
 
 // A date-only picker in the user's short date format with a drop-down calendar.

@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QCalendarWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -84,6 +86,7 @@ private slots:
     void pasting();
     void emptyBoxStartsFromToday();
     void tabLeavesThePicker();
+    void calendarShowsItsLastRowWhole();
     void shortDatePicker();
 };
 
@@ -207,6 +210,25 @@ void TestDateTimeEdit::tabLeavesThePicker()
     begin(w, Start::TabIn);
     QTest::keyClick(w.picker, Qt::Key_Tab);
     QVERIFY(w.other->hasFocus());
+}
+
+// Each row of the drop-down calendar has room around its digits, and the
+// last one lies inside the popup.
+void TestDateTimeEdit::calendarShowsItsLastRowWhole()
+{
+    Window w(kDate, QDateTime(QDate(2026, 11, 13), QTime(0, 0)));
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QTest::mouseClick(w.picker, Qt::LeftButton, {}, QPoint(w.picker->width() - 4, w.picker->height() / 2));
+    QWidget *popup = w.picker->calendarWidget()->window();
+    QVERIFY(popup->isVisible());
+    auto *view = w.picker->calendarWidget()->findChild<QTableView *>();
+    QVERIFY(view);
+    const QRect last = view->visualRect(view->model()->index(view->model()->rowCount() - 1, 0));
+    QVERIFY2(last.height() * 2 >= view->fontMetrics().height() * 3,
+             qPrintable(QStringLiteral("row %1, digits %2").arg(last.height()).arg(view->fontMetrics().height())));
+    QVERIFY(last.bottom() < view->viewport()->height());
+    QVERIFY(view->viewport()->mapTo(popup, last.bottomLeft()).y() < popup->height());
+    popup->hide();
 }
 
 void TestDateTimeEdit::shortDatePicker()
