@@ -81,11 +81,12 @@ void DateTimeEdit::dropTypingOnOutsideChange()
     });
 }
 
-QDateTime DateTimeEdit::typedValue(const QString &typed, int first, const QDateTime &base) const
+QStringList DateTimeEdit::numbersOf(const QString &typed, int first, bool *ok) const
 {
     // Runs of digits, each cut at its section's width.
     QStringList numbers;
     QString run;
+    *ok = true;
     for (const QChar c : typed) {
         if (isDigit(c)) {
             run += c;
@@ -95,6 +96,7 @@ QDateTime DateTimeEdit::typedValue(const QString &typed, int first, const QDateT
                 run.clear();
             }
         } else if (!isSeparator(c)) {
+            *ok = false;
             return {};
         } else if (!run.isEmpty()) {
             numbers << run;
@@ -103,6 +105,34 @@ QDateTime DateTimeEdit::typedValue(const QString &typed, int first, const QDateT
     }
     if (!run.isEmpty())
         numbers << run;
+    return numbers;
+}
+
+int DateTimeEdit::typingStart(const QString &typed, int first) const
+{
+    // Day, month and a four-digit year typed from a later section (after a
+    // click on the year, or Shift+Tab) still mean that whole date.
+    if (first == 0)
+        return first;
+    bool ok = false;
+    const QStringList numbers = numbersOf(typed, 0, &ok);
+    Sections typedSections;
+    bool fullYear = false;
+    for (int i = 0; i < numbers.size() && i < sectionCount(); ++i) {
+        typedSections |= sectionAt(i);
+        fullYear = fullYear || (sectionAt(i) == YearSection && numbers.at(i).size() == 4);
+    }
+    const Sections date = DaySection | MonthSection | YearSection;
+    return ok && fullYear && (typedSections & date) == date ? 0 : first;
+}
+
+QDateTime DateTimeEdit::typedValue(const QString &typed, int first, const QDateTime &base) const
+{
+    first = typingStart(typed, first);
+    bool ok = false;
+    const QStringList numbers = numbersOf(typed, first, &ok);
+    if (!ok)
+        return {};
 
     const QDate date = base.date();
     const QTime time = base.time();
@@ -187,7 +217,8 @@ void DateTimeEdit::showTyped()
         return; // the change was refused and the box shows its field again
     QLineEdit *edit = lineEdit();
     const QSignalBlocker blocker(edit);
-    edit->setText(typing_->prefix + typing_->typed);
+    const bool whole = typingStart(typing_->typed, typing_->first) == 0;
+    edit->setText((whole ? QString() : typing_->prefix) + typing_->typed);
     edit->setCursorPosition(edit->text().size());
 }
 

@@ -9,7 +9,8 @@ namespace ui {
 // that section and the ones after it: "01.11.2026", "01112026" and
 // "1.11.26" over the selected text give 1 November 2026, whatever the shown
 // month allows. A run of digits fills one section up to its width, so the
-// separators may be left out. Sections not typed keep what the picker shows
+// separators may be left out; a day, month and four-digit year mean that
+// date wherever the typing began. Sections not typed keep what the picker shows
 // (a date-time keeps its time); an empty box starts from today at 00:00.
 // While the digits are typed the box shows them as typed, and the value
 // follows them whenever they make a valid date; a pasted date is taken whole.
@@ -46,6 +47,8 @@ private:
     };
 
     void dropTypingOnOutsideChange();
+    QStringList numbersOf(const QString &typed, int first, bool *ok) const;
+    int typingStart(const QString &typed, int first) const;
     void startTyping();
     void showTyped();
     QDateTime pasteBase() const;

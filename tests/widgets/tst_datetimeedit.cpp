@@ -38,7 +38,7 @@ struct Window {
 };
 
 // How the user came to type: the ways a picker's text gets selected.
-enum class Start { SelectAll, TabIn, DayDoubleClicked, MonthClicked };
+enum class Start { SelectAll, TabIn, BacktabIn, DayDoubleClicked, MonthClicked };
 
 void begin(Window &w, Start start)
 {
@@ -52,6 +52,11 @@ void begin(Window &w, Start start)
     case Start::TabIn:
         w.picker->setFocus(Qt::TabFocusReason);
         QCOMPARE(w.edit()->selectionStart(), 0);
+        break;
+    case Start::BacktabIn:
+        // Shift+Tab selects the last section.
+        w.picker->setFocus(Qt::BacktabFocusReason);
+        QVERIFY(w.edit()->selectionStart() > 0);
         break;
     case Start::DayDoubleClicked:
         w.picker->setFocus(Qt::MouseFocusReason);
@@ -116,6 +121,14 @@ void TestDateTimeEdit::typing_data()
         QTest::newRow(n + ", date and time") << kDateTime << dec << start << "01.11.2026 09:05"
                                              << QDateTime(nov1.date(), QTime(9, 5));
     }
+    QTest::newRow("shift+tabbed in, dots") << kDate << decDate << Start::BacktabIn << "01.11.2026" << nov1;
+    QTest::newRow("shift+tabbed in, digits alone") << kDate << decDate << Start::BacktabIn << "01112026" << nov1;
+    QTest::newRow("shift+tabbed in, date-time keeps its time")
+        << kDateTime << dec << Start::BacktabIn << "01.11.2026" << QDateTime(nov1.date(), dec.time());
+    QTest::newRow("shift+tabbed in, the year alone")
+        << kDate << decDate << Start::BacktabIn << "2027" << QDateTime(QDate(2027, 12, 13), QTime(0, 0));
+    QTest::newRow("clicked in the month, whole date")
+        << kDate << decDate << Start::MonthClicked << "01.11.2026" << nov1;
     QTest::newRow("the day alone") << kDate << decDate << Start::TabIn << "5" << QDateTime(QDate(2026, 12, 5), QTime(0, 0));
     QTest::newRow("no such date keeps the value") << kDate << decDate << Start::SelectAll << "31.02.2026" << decDate;
     QTest::newRow("month and year typed from inside the month")
