@@ -81,6 +81,31 @@ void DateTimeEdit::dropTypingOnOutsideChange()
     });
 }
 
+bool DateTimeEdit::event(QEvent *event)
+{
+    if (event->type() == QEvent::Show || event->type() == QEvent::FontChange)
+        fitWidthToText();
+    return QDateTimeEdit::event(event);
+}
+
+// A substitute for the designed font may be wider ("13.12.2026 13:00" lost
+// its last digit in the card): the picker grows rightwards to its widest
+// date, leftwards only as far as the window's edge makes it.
+void DateTimeEdit::fitWidthToText()
+{
+    QWidget *parent = parentWidget();
+    if (!parent || parent->layout())
+        return; // a layout gives it its size hint itself
+    QRect g = geometry();
+    const int needed = sizeHint().width();
+    if (g.width() >= needed)
+        return;
+    g.setWidth(needed);
+    if (g.right() >= parent->width())
+        g.moveRight(parent->width() - 1);
+    setGeometry(g);
+}
+
 QStringList DateTimeEdit::numbersOf(const QString &typed, int first, bool *ok) const
 {
     // Runs of digits, each cut at its section's width.

@@ -14,6 +14,8 @@ namespace ui {
 // (a date-time keeps its time); an empty box starts from today at 00:00.
 // While the digits are typed the box shows them as typed, and the value
 // follows them whenever they make a valid date; a pasted date is taken whole.
+// Placed at a designed width too narrow for its dates in the fonts in use,
+// it widens.
 class DateTimeEdit : public QDateTimeEdit {
     Q_OBJECT
 public:
@@ -26,6 +28,7 @@ public:
 protected:
     DateTimeEdit(const QVariant &value, QMetaType::Type type, QWidget *parent);
 
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -49,6 +52,7 @@ private:
     void dropTypingOnOutsideChange();
     QStringList numbersOf(const QString &typed, int first, bool *ok) const;
     int typingStart(const QString &typed, int first) const;
+    void fitWidthToText();
     void startTyping();
     void showTyped();
     QDateTime pasteBase() const;

@@ -158,6 +158,13 @@ void TestDialogs::everyTextIsReadWhole()
                 if (other != label && other->isVisible() && !qobject_cast<QLabel *>(other))
                     QVERIFY2(!label->geometry().intersects(other->geometry()), qPrintable(what + " / " + other->objectName()));
         }
+        // A date picker shows its date and time whole (a line edit keeps 2 pixels each side).
+        for (QDateTimeEdit *picker : c.dialog->findChildren<QDateTimeEdit *>()) {
+            auto *edit = picker->findChild<QLineEdit *>();
+            if (picker->isVisible())
+                QVERIFY2(edit->width() >= edit->fontMetrics().horizontalAdvance(QStringLiteral("31.12.2026 23:59")) + 4,
+                         qPrintable(c.name + ": " + picker->objectName()));
+        }
         c.dialog->hide();
     }
 
