@@ -156,8 +156,8 @@ QDateTime DateTimeEdit::typedValue(const QString &typed, int first, const QDateT
     first = typingStart(typed, first);
     bool ok = false;
     const QStringList numbers = numbersOf(typed, first, &ok);
-    if (!ok)
-        return {};
+    if (!ok || numbers.isEmpty())
+        return {}; // no digits are no date, not the base
 
     const QDate date = base.date();
     const QTime time = base.time();

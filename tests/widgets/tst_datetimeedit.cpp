@@ -210,7 +210,18 @@ void TestDateTimeEdit::emptyBoxStartsFromToday()
     QCOMPARE(w.picker->dateTime(), QDateTime(QDate(2026, 11, 1), QTime(0, 0)));
     w.other->setFocus();
 
+    // Typing taken back leaves the box empty.
     w.picker->setDateTime(w.picker->minimumDateTime());
+    begin(w, Start::TabIn);
+    QTest::keyClicks(w.picker, "1");
+    QTest::keyClick(w.picker, Qt::Key_Backspace);
+    QCOMPARE(w.picker->dateTime(), w.picker->minimumDateTime());
+    QTest::keyClicks(w.picker, "1");
+    QTest::keyClick(w.picker, Qt::Key_Escape);
+    QCOMPARE(w.picker->dateTime(), w.picker->minimumDateTime());
+    QCOMPARE(w.edit()->text(), QStringLiteral(" "));
+
+    w.other->setFocus();
     begin(w, Start::TabIn);
     QTest::keyClicks(w.picker, "15");
     w.other->setFocus();
