@@ -5,7 +5,6 @@
 #include "handler.h"
 #include "main.h"
 
-#include <QLocale>
 
 TfrmUslov::TfrmUslov(TfrmMain &frmMain)
     : ui::FixedDialog(&frmMain, Qt::WindowStaysOnTopHint),
@@ -13,9 +12,6 @@ TfrmUslov::TfrmUslov(TfrmMain &frmMain)
 {
     ui->setupUi(this);
     setFixedSize(size());
-    const QString shortDate = QLocale().dateFormat(QLocale::ShortFormat);
-    ui->startDT->setDisplayFormat(shortDate);
-    ui->EndDT->setDisplayFormat(shortDate);
     ui::connectHandler(ui->SpeedButton1, &QToolButton::clicked, this, &TfrmUslov::SpeedButton1Click);
 }
 

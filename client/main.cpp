@@ -427,7 +427,8 @@ void TfrmMain::buildStatusBar()
     for (int i = 0; i < 3; ++i) {
         panels_[i] = new QLabel(texts[i], this);
         panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panels_[i]->setFixedWidth(widths[i]);
+        // The designed width at least; a long user's name widens its panel rather than being cut.
+        panels_[i]->setMinimumWidth(widths[i]);
         statusBar()->addWidget(panels_[i]);
     }
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));

@@ -28,7 +28,8 @@ QList<ui::GridColumn> registerColumns()
         column("datawork", "Дата выполения", centre, centre, -1, true, true),
         column("rezult", "Результат", left, left, -1, false, false),
         column("z_info", "Статус", centre, left, -1, false, false),
-        column("dengi", "Стоимость", left, left, -1, false, false),
+        // Money stands right-aligned, as numbers do.
+        column("dengi", "Стоимость", Qt::AlignRight | Qt::AlignVCenter, left, -1, false, false),
     };
     columns[0].maxWidth = 50;
     columns[0].footer = ui::FooterKind::Text;

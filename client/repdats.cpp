@@ -6,7 +6,6 @@
 #include "main.h"
 #include "reportrun.h"
 
-#include <QLocale>
 #include <QShowEvent>
 
 TfrmRepDat::TfrmRepDat(TfrmMain &frmMain)
@@ -14,7 +13,6 @@ TfrmRepDat::TfrmRepDat(TfrmMain &frmMain)
 {
     ui->setupUi(this);
     setFixedSize(size());
-    showShortDates({ui->DateTime1, ui->DateTime2});
     ui::connectHandler(ui->SpeedButton1, &QToolButton::clicked, this, &TfrmRepDat::SpeedButton1Click);
 }
 

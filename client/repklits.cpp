@@ -6,7 +6,6 @@
 #include "main.h"
 #include "reportrun.h"
 
-#include <QLocale>
 #include <QShowEvent>
 
 TfrmRepKlient::TfrmRepKlient(TfrmMain &frmMain)
@@ -14,7 +13,6 @@ TfrmRepKlient::TfrmRepKlient(TfrmMain &frmMain)
 {
     ui->setupUi(this);
     setFixedSize(size());
-    showShortDates({ui->DateT1, ui->DateT2});
     // Keyed by the client's number, so that each of two clients of one name
     // can be chosen.
     chooseRowsOf(ui->DBLookupComboBox1, frmMain_.dataModule()->KlientsSource, QStringLiteral("id_kli"), QStringLiteral("name_kli"));

@@ -9,7 +9,6 @@
 #include "dblookupcombobox.h"
 #include "handler.h"
 
-#include <QDateEdit>
 #include <QDir>
 #include <QLocale>
 
@@ -34,13 +33,6 @@ QString periodTitle(const QDate &start, const QDate &end)
 void showReport(TDM &dm, QWidget *owner)
 {
     report::ShowReport(dm.Report, owner);
-}
-
-void showShortDates(std::initializer_list<QDateEdit *> pickers)
-{
-    const QString shortDate = QLocale().dateFormat(QLocale::ShortFormat);
-    for (QDateEdit *p : pickers)
-        p->setDisplayFormat(shortDate);
 }
 
 void chooseRowsOf(ui::DBLookupComboBox *box, data::DataSource &source, const QString &keyField,

@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QString>
-#include <initializer_list>
 
 class TDM;
 class TfrmMain;
@@ -25,10 +24,6 @@ QString periodTitle(const QDate &start, const QDate &end);
 // the preview is closed. A missing template or an unreadable one raises
 // before anything is shown.
 void showReport(TDM &dm, QWidget *owner);
-
-// The report dialogs' date pickers show the user's short date format.
-class QDateEdit;
-void showShortDates(std::initializer_list<QDateEdit *> pickers);
 
 // A drop-down bound to no field that lists a directory table by `listField`:
 // choosing an entry makes that row (by its key) the table's current row; the

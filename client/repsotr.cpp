@@ -6,7 +6,6 @@
 #include "main.h"
 #include "reportrun.h"
 
-#include <QLocale>
 #include <QShowEvent>
 
 TfrmRepSotru::TfrmRepSotru(TfrmMain &frmMain)
@@ -14,7 +13,6 @@ TfrmRepSotru::TfrmRepSotru(TfrmMain &frmMain)
 {
     ui->setupUi(this);
     setFixedSize(size());
-    showShortDates({ui->DateT1, ui->DateT2});
     chooseRowsOf(ui->sotrBox, frmMain_.dataModule()->SotrudSource, QStringLiteral("id_sot"), QStringLiteral("name_sot"));
     ui::connectHandler(ui->SpeedButton1, &QToolButton::clicked, this, &TfrmRepSotru::SpeedButton1Click);
 }

@@ -32,15 +32,20 @@
 #include "ui_vxod.h"
 #include "ui_worker.h"
 #include "toolbarcustomizer.h"
+#include "ui_diapaz.h"
 #include "users.h"
 #include "vxod.h"
 #include "worker.h"
 
 #include <QAction>
+#include <QCalendarWidget>
+#include <QDateTimeEdit>
+#include <QMouseEvent>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
@@ -60,6 +65,33 @@ void save(QWidget &w, const QString &name)
     w.show();
     QCoreApplication::processEvents();
     saveImage(w.grab(), name);
+}
+
+// A message box under a title bar as window frames draw it: the title bold
+// and centred between a close box on either side, cut with "…" when the box
+// is too narrow for it.
+void saveBox(QMessageBox &box, const QString &name)
+{
+    box.show();
+    QCoreApplication::processEvents();
+    const QPixmap body = box.grab();
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int barHeight = metrics.height() * 2;
+    const int closeBox = 46;
+    const qreal ratio = body.devicePixelRatio();
+    QPixmap shot(QSize(box.width(), box.height() + barHeight) * ratio);
+    shot.setDevicePixelRatio(ratio);
+    shot.fill(QColor(222, 222, 222));
+    QPainter p(&shot);
+    p.setFont(font);
+    const QRect title(closeBox, 0, box.width() - 2 * closeBox, barHeight);
+    p.drawText(title, Qt::AlignCenter, metrics.elidedText(box.windowTitle(), Qt::ElideMiddle, title.width()));
+    p.drawText(QRect(box.width() - closeBox, 0, closeBox, barHeight), Qt::AlignCenter, QStringLiteral("×"));
+    p.drawPixmap(0, barHeight, body);
+    p.end();
+    saveImage(shot, name);
 }
 
 // The window with a menu drawn over it where it would drop down.
@@ -111,6 +143,32 @@ void renderRangeWhenAsked()
         range->grab().save(QDir(outputFolder).filePath(QStringLiteral("range.png")));
         range->close();
     });
+}
+
+// A dialog with the calendar of one of its pickers dropped down beneath it.
+void saveWithCalendar(QWidget &dialog, QDateTimeEdit *picker, const QString &name)
+{
+    dialog.show();
+    QCoreApplication::processEvents();
+    const QPoint arrow(picker->width() - 4, picker->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, arrow, picker->mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(picker, &press);
+    QCoreApplication::processEvents();
+    QWidget *popup = picker->calendarWidget()->window();
+    const QPixmap dialogShot = dialog.grab();
+    const QPixmap popupShot = popup->grab();
+    const QPoint at = picker->mapTo(&dialog, QPoint(0, picker->height()));
+    const qreal ratio = dialogShot.devicePixelRatio();
+    const QSize size(std::max(dialog.width(), at.x() + popup->width()), std::max(dialog.height(), at.y() + popup->height()));
+    QPixmap shot(size * ratio);
+    shot.setDevicePixelRatio(ratio);
+    shot.fill(Qt::white);
+    QPainter p(&shot);
+    p.drawPixmap(0, 0, dialogShot);
+    p.drawPixmap(at, popupShot);
+    p.end();
+    popup->hide();
+    saveImage(shot, name);
 }
 
 // The report preview, once it is up, at 100 % and at the whole page; then closed.
@@ -183,8 +241,8 @@ void renderClient(const QString &clientFolder)
             QStringLiteral("Запись изменена другим пользователем, ваши изменения не сохранены.\n"
                            "«Заявка»: сейчас «заменить кран», у вас «починить кран»"));
         auto box = ui::makeMessageBox(ui::conflictQuestion(clash));
-        save(*box, QStringLiteral("conflict-question"));
-        save(*ui::makeMessageBox(ui::unsavedQuestion(QStringLiteral("заявка"))), QStringLiteral("unsaved-question"));
+        saveBox(*box, QStringLiteral("conflict-question"));
+        saveBox(*ui::makeMessageBox(ui::unsavedQuestion(QStringLiteral("заявка"))), QStringLiteral("unsaved-question"));
     }
     {
         // The box "Обновить" shows when it cannot read the register.
@@ -196,7 +254,16 @@ void renderClient(const QString &clientFolder)
         data::showDefaultError(data::ServerError(
             QStringLiteral("Не удалось обновить заявки: Can't connect to server on '192.168.0.10' (111)")));
         ui::setMessageHandler(previous);
-        save(*ui::makeMessageBox(asked), QStringLiteral("refresh-failed"));
+        saveBox(*ui::makeMessageBox(asked), QStringLiteral("refresh-failed"));
+    }
+    // A short message under the program's title.
+    saveBox(*ui::makeMessageBox({QMessageBox::Information, ui::applicationTitle(), QStringLiteral("Готово."),
+                                 QMessageBox::Ok, QMessageBox::Ok}),
+            QStringLiteral("short-message"));
+    {
+        TfrmUslov range(frmMain);
+        range.form()->startDT->setDate(QDate(2026, 11, 13));
+        saveWithCalendar(range, range.form()->startDT, QStringLiteral("range-calendar"));
     }
     TfrmAbout aboutAtStart(dm.UniMySql, &frmMain);
     save(aboutAtStart, QStringLiteral("about-start"));

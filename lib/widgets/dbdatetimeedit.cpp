@@ -7,7 +7,7 @@
 namespace ui {
 
 DBDateTimeEdit::DBDateTimeEdit(QWidget *parent)
-    : QDateTimeEdit(parent), binding_(new FieldBinding(this, [this] { redraw(); }, {}, [this] { updateRecord(); }))
+    : DateTimeEdit(parent), binding_(new FieldBinding(this, [this] { redraw(); }, {}, [this] { updateRecord(); }))
 {
     setCalendarPopup(true);
     setDisplayFormat(QLocale().dateTimeFormat(QLocale::ShortFormat));
@@ -47,6 +47,7 @@ void DBDateTimeEdit::onDateTimeChanged(const QDateTime &)
 void DBDateTimeEdit::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Delete && !isReadOnly()) {
+        finishTyping();
         setDateTime(minimumDateTime());
         event->accept();
         return;
@@ -54,25 +55,20 @@ void DBDateTimeEdit::keyPressEvent(QKeyEvent *event)
     // Stepping an empty box starts from now, not from the year 1900.
     const bool step = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down
         || event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
+    if (step)
+        finishTyping();
     if (step && !isReadOnly() && !value().isValid()) {
         const QDateTime now = QDateTime::currentDateTime();
         setDateTime(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute())));
         event->accept();
         return;
     }
-    QDateTimeEdit::keyPressEvent(event);
-}
-
-// Tab leaves the control like any other field; the sections are reached
-// with the arrow keys or by typing a separator.
-bool DBDateTimeEdit::focusNextPrevChild(bool next)
-{
-    return QWidget::focusNextPrevChild(next);
+    DateTimeEdit::keyPressEvent(event);
 }
 
 void DBDateTimeEdit::mousePressEvent(QMouseEvent *event)
 {
-    QDateTimeEdit::mousePressEvent(event);
+    DateTimeEdit::mousePressEvent(event);
     // The calendar of an empty box would open on January 1900; turn it to
     // today's month without choosing anything.
     if (!value().isValid()) {

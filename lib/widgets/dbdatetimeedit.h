@@ -1,15 +1,15 @@
 #pragma once
 
+#include "datetimeedit.h"
 #include "dbbinding.h"
-
-#include <QDateTimeEdit>
 
 namespace ui {
 
 // A date-and-time field with a calendar popup. NULL shows as an empty box
 // (the edit's minimum, shown as a blank); the calendar of an empty box opens
 // on the current month. Delete empties the field. Each change goes into the row at once.
-class DBDateTimeEdit : public QDateTimeEdit {
+// A date typed whole keeps the time the box shows.
+class DBDateTimeEdit : public DateTimeEdit {
     Q_OBJECT
     Q_PROPERTY(QString dataField READ dataField WRITE setDataField)
 public:
@@ -31,7 +31,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
-    bool focusNextPrevChild(bool next) override;
 
 private:
     void redraw();

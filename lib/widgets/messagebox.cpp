@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGridLayout>
 
 namespace ui {
 
@@ -45,6 +46,25 @@ QMessageBox::StandardButton showMessage(const MessageRequest &request)
     return static_cast<QMessageBox::StandardButton>(makeMessageBox(request)->exec());
 }
 
+namespace {
+
+// The window frame draws the title beside its icon and buttons, often in
+// bold; Qt leaves 50 pixels for all of that, so a short message cut the
+// title ("Тарве…тевая"). The box is made wide enough for the whole title
+// with room for the frame's buttons on both sides (some frames centre it).
+void keepTitleWhole(QMessageBox &box)
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    // A strut under the buttons: a longer text still widens and wraps the box as usual.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(metrics.horizontalAdvance(box.windowTitle()) + 10 * metrics.height(), 0),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+} // namespace
+
 std::unique_ptr<QMessageBox> makeMessageBox(const MessageRequest &request)
 {
     auto box = std::make_unique<QMessageBox>(request.icon, request.title, request.text, request.buttons,
@@ -54,6 +74,7 @@ std::unique_ptr<QMessageBox> makeMessageBox(const MessageRequest &request)
     for (auto it = request.buttonTexts.begin(); it != request.buttonTexts.end(); ++it)
         if (QAbstractButton *b = box->button(it.key()))
             b->setText(it.value());
+    keepTitleWhole(*box);
     return box;
 }
 

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QtTest>
@@ -66,6 +67,14 @@ void typeInto(QWidget *w, const QString &text)
     else if (auto *edit = qobject_cast<QLineEdit *>(w))
         edit->end(false);
     typeText(w, text);
+}
+
+void typeDate(QDateTimeEdit *picker, const QString &keys)
+{
+    QApplication::setActiveWindow(picker->window());
+    picker->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(picker, keys);
 }
 
 void press(QToolButton *button)

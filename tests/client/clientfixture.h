@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QDateTimeEdit;
 class TfrmLogin;
 
 namespace testsupport {
@@ -46,6 +47,8 @@ Dialog *theOpenDialog()
 
 // Types at the end of what the control shows, as after a click behind the text.
 void typeInto(QWidget *w, const QString &text);
+// Types a date over the whole text of a date picker (Ctrl+A, then the keys).
+void typeDate(QDateTimeEdit *picker, const QString &keys);
 // A click on a tool button, as a user makes it.
 void press(QToolButton *button);
 

@@ -25,10 +25,13 @@ void withRangeDialog(TfrmMain &w, std::function<void(TfrmUslov *)> script)
     w.btnDia->trigger();
 }
 
+// Types both dates, the first with its dots, the second after a Tab as digits alone.
 void chooseAndPressOk(TfrmUslov *d, const QDate &from, const QDate &to)
 {
-    d->form()->startDT->setDate(from);
-    d->form()->EndDT->setDate(to);
+    typeDate(d->form()->startDT, from.toString(QStringLiteral("dd.MM.yyyy")));
+    QTest::keyClick(d->form()->startDT, Qt::Key_Tab);
+    QVERIFY(d->form()->EndDT->hasFocus());
+    QTest::keyClicks(d->form()->EndDT, to.toString(QStringLiteral("ddMMyyyy")));
     QTest::mouseClick(d->form()->SpeedButton1, Qt::LeftButton);
 }
 

@@ -1,9 +1,15 @@
 #include "addwoks.h"
 #include "clientfixture.h"
 #include "datagrid.h"
+#include "datetimeedit.h"
 #include "dbmemo.h"
+#include "diapaz.h"
 #include "edkl.h"
 #include "edw.h"
+#include "messagebox.h"
+#include "repdats.h"
+#include "repklits.h"
+#include "repsotr.h"
 #include "testmain.h"
 #include "testserver.h"
 #include "users.h"
@@ -18,6 +24,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -84,6 +91,8 @@ private slots:
     void tabMovesThroughTheFieldsInOrder();
     void ctrlTabTypesATabInAMemo();
     void everyTextIsReadWhole();
+    void userPanelAndBoxTitleAreWhole();
+    void everyDatePickerTakesTypedDates();
 };
 
 void TestDialogs::init()
@@ -149,6 +158,13 @@ void TestDialogs::everyTextIsReadWhole()
                 if (other != label && other->isVisible() && !qobject_cast<QLabel *>(other))
                     QVERIFY2(!label->geometry().intersects(other->geometry()), qPrintable(what + " / " + other->objectName()));
         }
+        // A date picker shows its date and time whole (a line edit keeps 2 pixels each side).
+        for (QDateTimeEdit *picker : c.dialog->findChildren<QDateTimeEdit *>()) {
+            auto *edit = picker->findChild<QLineEdit *>();
+            if (picker->isVisible())
+                QVERIFY2(edit->width() >= edit->fontMetrics().horizontalAdvance(QStringLiteral("31.12.2026 23:59")) + 4,
+                         qPrintable(c.name + ": " + picker->objectName()));
+        }
         c.dialog->hide();
     }
 
@@ -174,6 +190,67 @@ void TestDialogs::everyTextIsReadWhole()
         QVERIFY2(edit->width() >= edit->fontMetrics().horizontalAdvance(QStringLiteral("12345")),
                  qPrintable(register_->column(c).title + ": " + QString::number(edit->width())));
     }
+}
+
+// A long full name widens its status panel; a short message still shows
+// the whole application title beside the frame's buttons.
+void TestDialogs::userPanelAndBoxTitleAreWhole()
+{
+    ClientFixture f;
+    const QString name = QStringLiteral("Смирнов Игорь Валентинович");
+    f.signIn(name, QStringLiteral("Сотрудник"));
+    QLabel *panel = f.frmMain->statusPanel(1);
+    QCOMPARE(panel->text(), QStringLiteral("Пользователь: ") + name);
+    const QMargins margins = panel->contentsMargins();
+    QTRY_VERIFY2(panel->width() >= panel->fontMetrics().horizontalAdvance(panel->text()) + margins.left() + margins.right(),
+                 qPrintable(QString::number(panel->width())));
+    QVERIFY(panel->width() >= 200); // as designed, at least
+    QCOMPARE(f.frmMain->statusPanel(0)->width(), 150);
+
+    auto box = ui::makeMessageBox({QMessageBox::Information, TfrmMain::applicationTitle, QStringLiteral("Готово."),
+                                   QMessageBox::Ok, QMessageBox::Ok});
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    // A close box (46 pixels on Windows) on either side of a centred title.
+    QVERIFY2(box->width() >= QFontMetrics(titleFont).horizontalAdvance(TfrmMain::applicationTitle) + 2 * 46,
+             qPrintable(QString::number(box->width())));
+
+    // A long message still wraps into the box's lines, read whole.
+    auto longBox = ui::makeMessageBox({QMessageBox::Critical, TfrmMain::applicationTitle,
+                                       QStringLiteral("Не удалось обновить заявки: ").repeated(6), QMessageBox::Ok,
+                                       QMessageBox::Ok});
+    longBox->show();
+    QVERIFY(QTest::qWaitForWindowExposed(longBox.get()));
+    auto *label = longBox->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    QVERIFY(label && label->wordWrap());
+    QVERIFY(label->geometry().right() < longBox->width());
+    QVERIFY(label->height() >= label->heightForWidth(label->width()));
+}
+
+// The card's, the range dialog's and the report dialogs' pickers are the
+// shared picker that takes a date typed whole.
+void TestDialogs::everyDatePickerTakesTypedDates()
+{
+    ClientFixture f;
+    f.signIn(kAdmin, kAdmin);
+    QList<QWidget *> windows;
+    for (const DialogCase &c : openDialogs(f))
+        if (!windows.contains(c.dialog))
+            windows << c.dialog;
+    TfrmUslov range(*f.frmMain);
+    TfrmRepDat period(*f.frmMain);
+    TfrmRepKlient client(*f.frmMain);
+    TfrmRepSotru employee(*f.frmMain);
+    windows << &range << &period << &client << &employee;
+    int pickers = 0;
+    for (QWidget *w : windows)
+        for (QDateTimeEdit *picker : w->findChildren<QDateTimeEdit *>()) {
+            QVERIFY2(qobject_cast<ui::DateTimeEdit *>(picker), qPrintable(picker->objectName()));
+            ++pickers;
+        }
+    QCOMPARE(pickers, 2 * 5); // two in the card and in each dialog
 }
 
 TARVESK_TEST_MAIN(TestDialogs)

@@ -139,6 +139,10 @@ void TestRegisterGrid::columnsAsDesigned()
     QCOMPARE(grid->model()->data(grid->model()->index(0, grid->columnIndexOfField("stats")), Qt::FontRole)
                  .value<QFont>().bold(), true);
     QCOMPARE(grid->footerText("stats"), QStringLiteral("5"));
+    // Money stands right-aligned, as numbers do.
+    const QModelIndex cost = grid->model()->index(0, grid->columnIndexOfField("dengi"));
+    QCOMPARE(Qt::Alignment(grid->model()->data(cost, Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask,
+             Qt::AlignRight);
 }
 
 void TestRegisterGrid::clientFilterAndCount()

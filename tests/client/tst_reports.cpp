@@ -101,8 +101,8 @@ void choose(ui::DBLookupComboBox *box, int index)
 template <class Form>
 void clickOkForMarch(Form *form)
 {
-    form->DateT1->setDate(QDate(2024, 3, 1));
-    form->DateT2->setDate(QDate(2024, 3, 31));
+    typeDate(form->DateT1, QStringLiteral("01.03.2024"));
+    typeDate(form->DateT2, QStringLiteral("31032024"));
     QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
 }
 
@@ -233,8 +233,8 @@ void TestReports::periodReport()
     auto *d = openDialog<TfrmRepDat>(*f->frmMain, f->frmMain->J1);
     QVERIFY(d && d->isVisible() && !d->isModal());
     QCOMPARE(d->form()->DateTime1->date(), QDate::currentDate());
-    d->form()->DateTime1->setDate(from);
-    d->form()->DateTime2->setDate(to);
+    typeDate(d->form()->DateTime1, from.toString(QStringLiteral("dd.MM.yyyy")));
+    typeDate(d->form()->DateTime2, to.toString(QStringLiteral("ddMMyyyy")));
     Shown shown;
     whenPreviewShows(shown);
     QTest::mouseClick(d->form()->SpeedButton1, Qt::LeftButton);

@@ -51,6 +51,7 @@ private slots:
     void typingInACardKeepsTheRegisterScrolled();
     void hiddenShortFormsWaitUntilShown();
     void anotherClientOnEditRenamesTheRequest();
+    void cardTakesTypedDates();
     void cancelNewAndEdited();
     void addThenClickAnotherRow();
     void untouchedNewRequestIsNeverStored_data();
@@ -219,6 +220,26 @@ void TestRequests::anotherClientOnEditRenamesTheRequest()
     typeInto(theOpenDialog<TfrmZayavka>()->form()->DBMemo1, "more");
     press(theOpenDialog<TfrmZayavka>()->form()->SpeedButton1);
     QCOMPARE(storedRow(1, {"klient", "zaktext"}), (QVariantList{QVariant(QString()), "tmore"}));
+}
+
+// A date typed whole keeps the time the card shows; an empty date starts at midnight.
+void TestRequests::cardTakesTypedDates()
+{
+    rootConnection("tarvesk")->exec("insert into worktarvesk (datazak, datawork, zaktext) values (?, NULL, 't')",
+                                    {QDateTime(QDate::currentDate(), QTime(14, 30))});
+    f->signIn(kAdmin, kAdmin);
+    f->frmMain->btnEdZ->trigger();
+    auto *card = theOpenDialog<TfrmZayavka>();
+    QVERIFY(card);
+    QCOMPARE(card->form()->DBText1->text(), QStringLiteral("1"));
+    typeDate(card->form()->DBDateTimeEditEh1, QStringLiteral("01.11.2026"));
+    QCOMPARE(card->form()->DBDateTimeEditEh1->text(), QStringLiteral("01.11.2026"));
+    card->form()->PageControl1->setCurrentIndex(1);
+    typeDate(card->form()->DBDateTimeEditEh2, QStringLiteral("02112026"));
+    press(card->form()->SpeedButton1);
+    QVERIFY(!card->isVisible());
+    QCOMPARE(storedRow(1, {"datazak", "datawork"}),
+             (QVariantList{QDateTime(QDate(2026, 11, 1), QTime(14, 30)), QDateTime(QDate(2026, 11, 2), QTime(0, 0))}));
 }
 
 void TestRequests::cancelNewAndEdited()
