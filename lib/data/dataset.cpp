@@ -463,7 +463,7 @@ void Dataset::checkStorable() const
 QVariant Dataset::coerced(int field, const QVariant &value) const
 {
     const Field &f = fields_[field];
-    if (value.isNull() || f.type != QMetaType::fromType<Decimal>() || value.metaType() == f.type)
+    if (value.isNull() || f.type != QMetaType::fromType<Decimal>())
         return value;
     std::optional<Decimal> d;
     switch (value.typeId()) {
@@ -475,13 +475,17 @@ QVariant Dataset::coerced(int field, const QVariant &value) const
         d = Decimal::fromString(QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest));
         break;
     default:
+        if (value.metaType() == f.type) {
+            d = value.value<Decimal>();
+            break;
+        }
         if (value.toString().trimmed().isEmpty())
             return QVariant();
         d = Decimal::fromString(value.toString());
     }
     if (!d)
         fail(QStringLiteral("Значение «%1» поля «%2» не является числом").arg(value.toString(), fieldLabel(field)));
-    const Decimal stored = d->scale() > f.scale ? d->rescaled(f.scale) : *d;
+    const Decimal stored = d->scale() > f.scale && value.metaType() != f.type ? d->rescaled(f.scale) : *d;
     // The server would refuse it naming the column; say it in the field's words.
     if (f.digits > 0 && !stored.fitsDigits(f.digits - f.scale))
         fail(QStringLiteral("Значение «%1» поля «%2» слишком велико: не больше %3 цифр до запятой")

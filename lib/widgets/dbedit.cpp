@@ -1,5 +1,7 @@
 #include "dbedit.h"
 
+#include "decimal.h"
+
 namespace ui {
 
 DBEdit::DBEdit(QWidget *parent)
@@ -49,9 +51,16 @@ void DBEdit::onTextEdited(const QString &text)
         binding_->write(text);
         return;
     }
-    // Half-typed numbers ("-", "1,") stay on screen until they read as one.
-    if (const auto n = dbvalue::parseNumber(text, type))
-        binding_->write(*n);
+    // Half-typed numbers ("-", "1,") stay on screen until they read as one,
+    // and one too large for the column until the card is posted, which says why.
+    const auto n = dbvalue::parseNumber(text, type);
+    if (!n)
+        return;
+    const data::Field *f = binding_->field();
+    if (f && f->digits > 0 && n->metaType() == QMetaType::fromType<data::Decimal>()
+        && !n->value<data::Decimal>().fitsDigits(f->digits - f->scale))
+        return;
+    binding_->write(*n);
 }
 
 void DBEdit::updateRecord()
