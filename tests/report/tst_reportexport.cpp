@@ -20,6 +20,8 @@
 #include <QTextDocumentFragment>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
+#include <fcntl.h>
 #include <numeric>
 #include <csignal>
 #include <sys/resource.h>
@@ -561,7 +563,15 @@ void TestReportExport::exportErrorsSayWhatWentWrong()
     // A full disk. A device is written into, never replaced, even by root;
     // root gets a full device of the test's own, which a fault may replace.
     QString full = dir.filePath(QStringLiteral("full"));
-    if (::mknod(QFile::encodeName(full).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+    const auto isFullDevice = [](const QString &path) {
+        // A folder mounted without devices refuses to open the node.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+        const bool full = fd >= 0 && ::write(fd, "x", 1) < 0 && errno == ENOSPC;
+        if (fd >= 0)
+            ::close(fd);
+        return full;
+    };
+    if (::mknod(QFile::encodeName(full).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0 || !isFullDevice(full))
         full = QStringLiteral("/dev/full");
     QString message = exportError(f, prepared, full);
     QVERIFY2(message.contains(full) && message.contains(QStringLiteral("на диске нет места")), qPrintable(message));
