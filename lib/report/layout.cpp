@@ -101,6 +101,13 @@ QString drawableText(const QString &text)
     return out;
 }
 
+// A memo's parts as one text; a single part is shared, not copied (most
+// memos show one field, and its text may be the dataset's own).
+QString joinedText(const QStringList &parts)
+{
+    return parts.size() == 1 ? parts.front() : parts.join(QString());
+}
+
 int compareValues(const QVariant &a, const QVariant &b)
 {
     if (auto x = toDecimal(a), y = toDecimal(b); x && y)
@@ -364,7 +371,7 @@ private:
             Late late;
             if (o.kind == ObjectKind::Memo) {
                 auto [parts, value] = evaluate(co, pageNumber(), line_, pageNumber());
-                item = textItem(co, parts.join(QString()), value, piece.content);
+                item = textItem(co, joinedText(parts), value, piece.content);
                 if (co.page || co.totalPages)
                     late = {&co, std::move(parts)};
                 item.lines = metrics_.breakLines(item.text, co.style, o.rect.width() - 2 * o.gapX);
@@ -576,7 +583,7 @@ private:
         for (size_t i = 0; i < co.segments.size(); ++i)
             if (co.segments[i].kind == Segment::Kind::Variable && co.segments[i].variable == variable)
                 late.parts[qsizetype(i)] = formatValue(value, co.segments[i].format, locale_);
-        item.text = drawableText(late.parts.join(QString()));
+        item.text = drawableText(joinedText(late.parts));
         if (item.value >= 0)
             page.values[size_t(item.value)] = value; // the variable alone
         item.lines = metrics_.breakLines(item.text, item.style, item.rect.width() - 2 * co.object->gapX);

@@ -52,11 +52,12 @@ struct DrawItem {
     static constexpr qint32 textValue = -2;
 
     ItemKind kind = ItemKind::Text;
-    quint16 style = 0;
     // Set on the parts after the first of an item split across pages. The
     // first part keeps the whole text and the typed value; exports write
-    // them once, from it, and leave the continued parts empty.
+    // them once, from it, and leave the continued parts empty. (Beside the
+    // kind, in a byte that would be padding.)
     bool continued = false;
+    quint16 style = 0;
     qint32 value = noValue;
     QRectF rect;
     QString text;
@@ -64,6 +65,7 @@ struct DrawItem {
 
     QStringView line(const TextLine &l) const { return QStringView(text).mid(l.start, l.length); }
 };
+static_assert(sizeof(DrawItem) <= 8 + sizeof(QRectF) + sizeof(QString) + sizeof(QList<TextLine>));
 
 struct PreparedPage {
     QSizeF size; // pixels at 96 dpi
